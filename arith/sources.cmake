@@ -1,0 +1,1 @@
+zeb_sources(TIER0 arith/pending_tier0.cpp)

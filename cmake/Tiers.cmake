@@ -1,0 +1,35 @@
+# Instruction-set flags per tier. Code outside the SSE kernels (the frame, the
+# entry functions, tier 0) is built with the base flags, which on i686 allow
+# neither MMX nor SSE, so it runs on any x86 processor.
+if(ZEB_TARGET_ARCH STREQUAL "x86_64")
+  # The x86-64 calling convention itself uses SSE registers; tier 0 keeps its
+  # arithmetic on the x87 and is never vectorised.
+  set(ZEB_BASE_FLAGS "")
+  set(ZEB_TIER0_FLAGS -mfpmath=387 -fno-tree-vectorize)
+  set(ZEB_TIER4_FLAGS -mno-sse3)
+  set(ZEB_TIER5_FLAGS -mno-sse3)
+else()
+  set(ZEB_BASE_FLAGS -march=i686 -mtune=generic -mno-mmx -mno-sse -mfpmath=387)
+  set(ZEB_TIER0_FLAGS "")
+  set(ZEB_TIER4_FLAGS -mmmx -msse -mno-sse2)
+  set(ZEB_TIER5_FLAGS -mmmx -msse -msse2 -mno-sse3)
+endif()
+
+# zeb_sources(<COMMON|TIER0|TIER4|TIER5> files...): adds library sources, each
+# compiled with its tier's flags only. Paths are relative to the project root.
+set_property(GLOBAL PROPERTY ZEB_LIBRARY_SOURCES "")
+function(zeb_sources kind)
+  foreach(file IN LISTS ARGN)
+    set(path "${PROJECT_SOURCE_DIR}/${file}")
+    if(kind STREQUAL "TIER0")
+      set_source_files_properties("${path}" PROPERTIES COMPILE_OPTIONS "${ZEB_TIER0_FLAGS}")
+    elseif(kind STREQUAL "TIER4")
+      set_source_files_properties("${path}" PROPERTIES COMPILE_OPTIONS "${ZEB_TIER4_FLAGS}")
+    elseif(kind STREQUAL "TIER5")
+      set_source_files_properties("${path}" PROPERTIES COMPILE_OPTIONS "${ZEB_TIER5_FLAGS}")
+    elseif(NOT kind STREQUAL "COMMON")
+      message(FATAL_ERROR "zeb_sources: unknown kind ${kind}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ZEB_LIBRARY_SOURCES "${path}")
+  endforeach()
+endfunction()

@@ -1,0 +1,1 @@
+zeb_sources(TIER0 fft/pending_tier0.cpp)

@@ -1,0 +1,41 @@
+#include "entry.h"
+
+#include "context.h"
+#include "dispatch.h"
+
+namespace zeb {
+
+namespace {
+platform::TlsIndex g_tlsIndex = platform::kNoTlsIndex;
+}
+
+platform::TlsIndex tlsIndex() { return g_tlsIndex; }
+
+bool processAttach() {
+    g_tlsIndex = platform::tlsAlloc();
+    if (g_tlsIndex == platform::kNoTlsIndex) return false;
+    if (!selectTier()) return false;
+    return threadAttach();
+}
+
+bool threadAttach() {
+    auto* context = static_cast<ThreadContext*>(platform::localAllocZeroed(sizeof(ThreadContext)));
+    if (context == nullptr) return false;
+    initThreadContext(context);
+    platform::tlsSetValue(g_tlsIndex, context);
+    return true;
+}
+
+void threadDetach(void* context) {
+    if (context != nullptr) releaseThreadContext(static_cast<ThreadContext*>(context));
+}
+
+void processDetach() {
+    if (g_tlsIndex == platform::kNoTlsIndex) return;
+    threadDetach(platform::tlsGetValue(g_tlsIndex));
+    platform::tlsSetValue(g_tlsIndex, nullptr);
+    platform::tlsFree(g_tlsIndex);
+    g_tlsIndex = platform::kNoTlsIndex;
+}
+
+}  // namespace zeb

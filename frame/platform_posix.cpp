@@ -1,0 +1,45 @@
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "entry.h"
+#include "platform.h"
+#include "testing.h"
+
+namespace zeb::platform {
+
+// POSIX keys are not small integers allocated from a fixed table, but a
+// pthread_key_t fits the index, and the key's destructor gives the
+// thread-detach step that Windows delivers to the entry point.
+namespace {
+void threadDetachDestructor(void* context) { threadDetach(context); }
+}  // namespace
+
+TlsIndex tlsAlloc() {
+    pthread_key_t key;
+    if (pthread_key_create(&key, threadDetachDestructor) != 0) return kNoTlsIndex;
+    return static_cast<TlsIndex>(key);
+}
+void* tlsGetValue(TlsIndex index) { return pthread_getspecific(static_cast<pthread_key_t>(index)); }
+bool tlsSetValue(TlsIndex index, void* value) {
+    return pthread_setspecific(static_cast<pthread_key_t>(index), value) == 0;
+}
+void tlsFree(TlsIndex index) { pthread_key_delete(static_cast<pthread_key_t>(index)); }
+
+void* localAllocZeroed(size_t bytes) {
+    if (testing::failNextContextAllocation()) return nullptr;
+    return calloc(1, bytes);
+}
+void localFree(void* block) { free(block); }
+
+void showTierErrorBox(const char* text, const char* caption) {
+    if (testing::captureTierErrorBox(text, caption)) return;
+    fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+void fatalAppExit(const char* text) {
+    fprintf(stderr, "%s\n", text);
+    _Exit(3);
+}
+
+}  // namespace zeb::platform

@@ -1,0 +1,124 @@
+// Hooks and fault injection of the testing library.
+#include "testing.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <atomic>
+
+#include "context.h"
+#include "entry.h"
+#include "platform.h"
+#include "testing_hooks.h"
+
+namespace zeb::testing {
+
+namespace {
+std::atomic<int> g_allocationSkip{0};
+std::atomic<int> g_allocationFailures{0};
+std::atomic<int> g_contextFailures{0};
+std::atomic<int> g_tierBoxes{0};
+const char* g_tierBoxText = nullptr;
+const char* g_tierBoxCaption = nullptr;
+
+// Injected words for an in-process selectTier, or from ZEB_TEST_CPUID
+// ("maxLeaf:versionWord:featureWord", hex) for the load itself.
+bool g_injecting = false;
+CpuidWords g_injected{};
+
+bool loadTimeWords(CpuidWords& words) {
+    const char* text = getenv("ZEB_TEST_CPUID");
+    if (text == nullptr) return false;
+    unsigned maxLeaf, version, features;
+    if (sscanf(text, "%x:%x:%x", &maxLeaf, &version, &features) != 3) return false;
+    words = CpuidWords{maxLeaf, version, features};
+    return true;
+}
+}  // namespace
+
+bool injectedCpuid(CpuidWords& words) {
+    if (g_injecting) {
+        words = g_injected;
+        return true;
+    }
+    return loadTimeWords(words);
+}
+
+bool captureTierErrorBox(const char* text, const char* caption) {
+    // A box at load under ZEB_TEST_CPUID is printed, so that a test can read it
+    // without a desktop to close it on.
+    if (!g_injecting) {
+        if (getenv("ZEB_TEST_CPUID") == nullptr) return false;
+        fprintf(stderr, "%s: %s\n", caption, text);
+    }
+    g_tierBoxText = text;
+    g_tierBoxCaption = caption;
+    g_tierBoxes.fetch_add(1);
+    return true;
+}
+
+bool failNextContextAllocation() {
+    int remaining = g_contextFailures.load();
+    while (remaining > 0)
+        if (g_contextFailures.compare_exchange_weak(remaining, remaining - 1)) return true;
+    return false;
+}
+
+bool failNextAllocation() {
+    if (g_allocationFailures.load() <= 0) return false;
+    int skip = g_allocationSkip.load();
+    while (skip > 0)
+        if (g_allocationSkip.compare_exchange_weak(skip, skip - 1)) return false;
+    int remaining = g_allocationFailures.load();
+    while (remaining > 0)
+        if (g_allocationFailures.compare_exchange_weak(remaining, remaining - 1)) return true;
+    return false;
+}
+
+}  // namespace zeb::testing
+
+using namespace zeb;
+
+int ZEB_CALL zebTestBindTier(int tier) { return tierIsComplete(tier) && fillSlots(tier) ? 1 : 0; }
+int ZEB_CALL zebTestBoundTier(void) { return boundTier(); }
+
+int ZEB_CALL zebTestClassifyProcessor(unsigned maxLeaf, unsigned versionWord,
+                                      unsigned featureWord) {
+    return classifyProcessorWords(CpuidWords{maxLeaf, versionWord, featureWord});
+}
+
+int ZEB_CALL zebTestTierForClass(int processorClass) { return tierForClass(processorClass); }
+
+void ZEB_CALL zebTestSetErrorHandler(ErrorHandler handler) {
+    getThreadContext()->errorHandler = handler != nullptr ? handler : defaultErrorHandler;
+}
+void ZEB_CALL zebTestSetErrorMode(int mode) { getThreadContext()->errorMode = mode; }
+int ZEB_CALL zebTestGetStatus(void) { return getStatus(); }
+void ZEB_CALL zebTestSetStatus(int status) { setStatus(status); }
+const char* ZEB_CALL zebTestStatusText(int status) { return statusText(status); }
+
+int ZEB_CALL zebTestProcessorClass(void) { return classifyProcessor(); }
+
+void ZEB_CALL zebTestFailAllocations(int skip, int count) {
+    testing::g_allocationSkip = skip;
+    testing::g_allocationFailures = count;
+}
+
+void ZEB_CALL zebTestFailContextAllocations(int count) { testing::g_contextFailures = count; }
+
+int ZEB_CALL zebTestSelectTier(unsigned maxLeaf, unsigned versionWord, unsigned featureWord) {
+    testing::g_injected = CpuidWords{maxLeaf, versionWord, featureWord};
+    testing::g_injecting = true;
+    const bool bound = selectTier();
+    testing::g_injecting = false;
+    return bound ? 1 : 0;
+}
+
+int ZEB_CALL zebTestTierErrorBoxes(const char** text, const char** caption) {
+    if (text != nullptr) *text = testing::g_tierBoxText;
+    if (caption != nullptr) *caption = testing::g_tierBoxCaption;
+    return testing::g_tierBoxes.load();
+}
+
+void* ZEB_CALL zebTestThreadContext(void) { return getThreadContext(); }
+void* ZEB_CALL zebTestPeekThreadContext(void) { return platform::tlsGetValue(tlsIndex()); }

@@ -1,0 +1,121 @@
+// Shared test support: tier parameterisation, a recording error handler,
+// guarded buffers and bit helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "HalvoZEB.h"
+#include "testing_hooks.h"
+
+namespace zebtest {
+
+// ---- Bits ------------------------------------------------------------------
+inline uint32_t bits(float value) {
+    uint32_t b;
+    memcpy(&b, &value, sizeof b);
+    return b;
+}
+inline float fromBits(uint32_t b) {
+    float value;
+    memcpy(&value, &b, sizeof value);
+    return value;
+}
+inline uint64_t bits(double value) {
+    uint64_t b;
+    memcpy(&b, &value, sizeof b);
+    return b;
+}
+
+// ---- Tiers -----------------------------------------------------------------
+// The tiers this processor can run and the library populates: tier 0 always,
+// tier 4 on classes 4 and 5, tier 5 on class 5.
+std::vector<int> runnableTiers();
+// The tier the real waterfall binds on this processor.
+int nativeTier();
+std::string tierName(const ::testing::TestParamInfo<int>& info);
+
+// Binds the parameter's tier for the test and the native tier afterwards.
+class TierTest : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    int tier() const { return GetParam(); }
+};
+
+#define ZEB_INSTANTIATE_TIERS(suite) \
+    INSTANTIATE_TEST_SUITE_P(Tiers, suite, ::testing::ValuesIn(::zebtest::runnableTiers()), \
+                             ::zebtest::tierName)
+
+// ---- Reports ---------------------------------------------------------------
+struct Report {
+    int status;
+    std::string funcName;
+    std::string condition;
+    std::string sourceUnit;
+    int line;
+};
+
+// Installs, for the calling thread, a handler that records every report and
+// returns; the default handler comes back on destruction.
+class ReportRecorder {
+  public:
+    ReportRecorder();
+    ~ReportRecorder();
+    const std::vector<Report>& reports() const;
+    void clear();
+    // Exactly one report with these texts (status -5 unless given).
+    ::testing::AssertionResult expectOnly(const char* funcName, const char* condition,
+                                          const char* sourceUnit, int status = -5) const;
+    ::testing::AssertionResult expectNone() const;
+};
+
+// ---- Guarded buffers ----------------------------------------------------------
+// `count` elements of T starting `offsetBytes` past a 32-byte boundary, with
+// canary bytes before and after. intact() says whether the canaries survived.
+class GuardedBytes {
+  public:
+    GuardedBytes(size_t bytes, size_t offsetBytes);
+    ~GuardedBytes();
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+    void* data() const { return data_; }
+    bool intact() const;
+
+  private:
+    static constexpr size_t kGuard = 64;
+    static constexpr unsigned char kCanary = 0xA5;
+    unsigned char* block_;
+    unsigned char* data_;
+    size_t bytes_;
+};
+
+template <typename T>
+class Guarded {
+  public:
+    Guarded(size_t count, size_t offsetBytes = 0)
+        : bytes_(count * sizeof(T), offsetBytes), count_(count) {}
+    T* data() const { return static_cast<T*>(bytes_.data()); }
+    T& operator[](size_t i) const { return data()[i]; }
+    size_t size() const { return count_; }
+    bool intact() const { return bytes_.intact(); }
+    void assign(const std::vector<T>& values) {
+        for (size_t i = 0; i < count_ && i < values.size(); ++i) data()[i] = values[i];
+    }
+    std::vector<T> values() const { return std::vector<T>(data(), data() + count_); }
+
+  private:
+    GuardedBytes bytes_;
+    size_t count_;
+};
+
+// ---- Floating-point environment ------------------------------------------------
+// The x87 precision-control field: 24, 53 or 64 significand bits. Windows
+// starts processes at 53, Linux at 64; the library never changes it.
+int x87PrecisionBits();
+
+}  // namespace zebtest

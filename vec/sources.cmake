@@ -1,0 +1,1 @@
+zeb_sources(TIER0 vec/pending_tier0.cpp)
