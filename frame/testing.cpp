@@ -81,6 +81,7 @@ using namespace zeb;
 
 int ZEB_CALL zebTestBindTier(int tier) { return tierIsComplete(tier) && fillSlots(tier) ? 1 : 0; }
 int ZEB_CALL zebTestBoundTier(void) { return boundTier(); }
+int ZEB_CALL zebTestBindTierRows(int tier) { return bindAvailableRows(tier); }
 
 int ZEB_CALL zebTestClassifyProcessor(unsigned maxLeaf, unsigned versionWord,
                                       unsigned featureWord) {

@@ -15,6 +15,9 @@
 // Rebinds all 27 slots to `tier`; 0 (slots unchanged) when it lacks a row.
 ZEB_HOOK int ZEB_CALL zebTestBindTier(int tier);
 ZEB_HOOK int ZEB_CALL zebTestBoundTier(void);
+// Binds every row `tier` implements over the current binding; returns the
+// number of rows bound (a tier under construction can be tested this way).
+ZEB_HOOK int ZEB_CALL zebTestBindTierRows(int tier);
 ZEB_HOOK int ZEB_CALL zebTestClassifyProcessor(unsigned maxLeaf, unsigned versionWord,
                                                unsigned featureWord);
 ZEB_HOOK int ZEB_CALL zebTestTierForClass(int processorClass);

@@ -23,9 +23,9 @@ std::vector<int> runnableTiers() {
         const bool cpuCanRun = (tier == 4 && (processorClass == 4 || processorClass == 5)) ||
                                (tier == 5 && processorClass == 5);
         if (!cpuCanRun) continue;
-        const int before = zebTestBoundTier();
-        if (zebTestBindTier(tier)) tiers.push_back(tier);
-        zebTestBindTier(before);
+        // A tier whose column is still being filled is tested row by row.
+        if (zebTestBindTierRows(tier) > 0) tiers.push_back(tier);
+        zebTestBindTier(nativeTier());
     }
     return tiers;
 }
@@ -36,7 +36,9 @@ std::string tierName(const ::testing::TestParamInfo<int>& info) {
     return "tier" + std::to_string(info.param);
 }
 
-void TierTest::SetUp() { ASSERT_EQ(zebTestBindTier(GetParam()), 1) << "tier " << GetParam(); }
+void TierTest::SetUp() {
+    if (zebTestBindTier(GetParam()) == 0) ASSERT_GT(zebTestBindTierRows(GetParam()), 0) << "tier " << GetParam();
+}
 void TierTest::TearDown() { zebTestBindTier(nativeTier()); }
 
 ReportRecorder::ReportRecorder() {
