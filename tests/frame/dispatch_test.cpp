@@ -136,3 +136,17 @@ TEST(ExportList, MatchesTheDefFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under an emulated processor the suite is told which class to expect; the
+// load must have classified it so through the real CPUID and bound its tier.
+TEST(Load, BindsTheTierOfTheExpectedProcessorClass) {
+    const char* expected = getenv("ZEB_EXPECT_CLASS");
+    if (expected == nullptr) GTEST_SKIP() << "no processor class expected";
+    const int processorClass = atoi(expected);
+    EXPECT_EQ(zebTestProcessorClass(), processorClass);
+    EXPECT_EQ(zebTestBoundTier(), zebTestTierForClass(processorClass));
+}
+
+}  // namespace
