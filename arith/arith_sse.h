@@ -1,0 +1,313 @@
+// The SSE method of tiers 4 and 5. Each tier's kernel source includes this
+// header and compiles it with its own flags; everything here has internal
+// linkage, so the tier-4 copy can never be swapped for the tier-5 one.
+//
+// Only SSE1 intrinsics: 8-byte moves go through movlps/movhps rather than
+// the MMX registers, so there is no MMX state to clear on return.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+#include <xmmintrin.h>
+
+#include "zeb.h"
+
+namespace zeb::arith_sse {
+namespace {
+
+// Above these float counts (left after the alignment head) fill and copy
+// stream past the cache.
+constexpr size_t kFillStreamAbove = 4112;
+constexpr size_t kCopyStreamAbove = 2064;
+// Scalar operations switch to unaligned-form blocks from this count on.
+constexpr size_t kScalarUnalignedFrom = 4104;
+// Vector operations keep aligned cached stores up to this count.
+constexpr size_t kVectorCachedUpTo = 1031;
+// The complex product prefetches from this many complex elements on.
+constexpr size_t kComplexPrefetchFrom = 516;
+
+inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+inline bool aligned8(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 7) == 0; }
+
+inline __m128 load8x2(const float* p) {
+    __m128 v = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+    return _mm_loadh_pi(v, reinterpret_cast<const __m64*>(p + 2));
+}
+inline void store8x2(float* p, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p + 2), v);
+}
+// Single floats move as 32-bit integers: a scalar float move may otherwise
+// be compiled to an x87 load and store, which would quiet a signalling NaN.
+typedef uint32_t __attribute__((may_alias)) Word;
+inline void move4(const float* s, float* d) {
+    *reinterpret_cast<Word*>(d) = *reinterpret_cast<const Word*>(s);
+}
+inline void store4(float* d, uint32_t bits) { *reinterpret_cast<Word*>(d) = bits; }
+inline void move8(const float* s, float* d) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(d),
+                  _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(s)));
+}
+
+// A prefetch is only a hint and never faults, so it may name addresses
+// outside the vectors; the address is formed as an integer for that reason.
+inline void prefetchAt(const void* p, ptrdiff_t byteOffset) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + byteOffset),
+                 _MM_HINT_T0);
+}
+
+inline __m128 broadcastBits(uint32_t bits) {
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return _mm_set1_ps(value);
+}
+
+// Writes r floats from d on, each with the pattern `bits`.
+inline void fillFloats(float* d, size_t r, uint32_t bits) {
+    const __m128 v = broadcastBits(bits);
+    while (r > 0 && !aligned16(d)) {
+        store4(d, bits);
+        ++d;
+        --r;
+    }
+    if (r > kFillStreamAbove) {
+        do {
+            _mm_stream_ps(d, v);
+            _mm_stream_ps(d + 4, v);
+            _mm_stream_ps(d + 8, v);
+            _mm_stream_ps(d + 12, v);
+            d += 16;
+            r -= 16;
+        } while (r >= 16);
+        _mm_sfence();
+    } else {
+        while (r >= 16) {
+            for (int k = 0; k < 16; k += 4) {
+                _mm_storel_pi(reinterpret_cast<__m64*>(d + k), v);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(d + k + 2), v);
+            }
+            d += 16;
+            r -= 16;
+        }
+    }
+    while (r >= 4) {
+        _mm_storeu_ps(d, v);
+        d += 4;
+        r -= 4;
+    }
+    while (r > 0) {
+        store4(d, bits);
+        ++d;
+        --r;
+    }
+}
+
+// Copies r floats from s to d, aligning on the destination. The block form
+// follows the source's alignment after the head.
+inline void copyFloats(const float* s, float* d, size_t r) {
+    while (r > 0 && !aligned16(d)) {
+        move4(s, d);
+        ++s;
+        ++d;
+        --r;
+    }
+    if (r >= 16) {
+        if (r > kCopyStreamAbove) {
+            const bool prefetch = !aligned8(s);
+            do {
+                if (prefetch) {
+                    prefetchAt(s, 96);
+                    prefetchAt(s, 128);
+                }
+                _mm_stream_ps(d, load8x2(s));
+                _mm_stream_ps(d + 4, load8x2(s + 4));
+                _mm_stream_ps(d + 8, load8x2(s + 8));
+                _mm_stream_ps(d + 12, load8x2(s + 12));
+                s += 16;
+                d += 16;
+                r -= 16;
+            } while (r >= 16);
+            _mm_sfence();
+        } else if (aligned16(s)) {
+            do {
+                _mm_store_ps(d, _mm_load_ps(s));
+                _mm_store_ps(d + 4, _mm_load_ps(s + 4));
+                _mm_store_ps(d + 8, _mm_load_ps(s + 8));
+                _mm_store_ps(d + 12, _mm_load_ps(s + 12));
+                s += 16;
+                d += 16;
+                r -= 16;
+            } while (r >= 16);
+        } else if (aligned8(s)) {
+            do {
+                _mm_store_ps(d, _mm_loadu_ps(s));
+                _mm_store_ps(d + 4, _mm_loadu_ps(s + 4));
+                _mm_store_ps(d + 8, _mm_loadu_ps(s + 8));
+                _mm_store_ps(d + 12, _mm_loadu_ps(s + 12));
+                s += 16;
+                d += 16;
+                r -= 16;
+            } while (r >= 16);
+        } else {
+            // A source 4 bytes off an 8-byte boundary: each 16 bytes as
+            // 4 + 8 + 4, so every 8-byte load is aligned.
+            do {
+                for (int k = 0; k < 16; k += 4) {
+                    move4(s + k, d + k);
+                    move8(s + k + 1, d + k + 1);
+                    move4(s + k + 3, d + k + 3);
+                }
+                s += 16;
+                d += 16;
+                r -= 16;
+            } while (r >= 16);
+        }
+    }
+    while (r >= 4) {
+        _mm_store_ps(d, load8x2(s));
+        s += 4;
+        d += 4;
+        r -= 4;
+    }
+    while (r > 0) {
+        move4(s, d);
+        ++s;
+        ++d;
+        --r;
+    }
+}
+
+struct AddOp {
+    static __m128 ps(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
+    static __m128 ss(__m128 a, __m128 b) { return _mm_add_ss(a, b); }
+};
+struct SubOp {
+    static __m128 ps(__m128 a, __m128 b) { return _mm_sub_ps(a, b); }
+    static __m128 ss(__m128 a, __m128 b) { return _mm_sub_ss(a, b); }
+};
+struct MpyOp {
+    static __m128 ps(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
+    static __m128 ss(__m128 a, __m128 b) { return _mm_mul_ss(a, b); }
+};
+
+// d[k] = d[k] op val for k = n-1 down to 0. The head runs until the address
+// just past the remaining elements is 16-byte aligned.
+template <typename Op>
+inline void scalarOp(float val, float* d, size_t n) {
+    const __m128 v = _mm_set1_ps(val);
+    size_t i = n;
+    while (i > 0 && !aligned16(d + i)) {
+        --i;
+        _mm_store_ss(d + i, Op::ss(_mm_load_ss(d + i), v));
+    }
+    if (i >= kScalarUnalignedFrom) {
+        do {
+            i -= 8;
+            _mm_storeu_ps(d + i + 4, Op::ps(_mm_loadu_ps(d + i + 4), v));
+            _mm_storeu_ps(d + i, Op::ps(_mm_loadu_ps(d + i), v));
+        } while (i >= 8);
+    } else {
+        while (i >= 8) {
+            i -= 8;
+            _mm_store_ps(d + i + 4, Op::ps(_mm_load_ps(d + i + 4), v));
+            _mm_store_ps(d + i, Op::ps(_mm_load_ps(d + i), v));
+        }
+    }
+    while (i > 0) {
+        --i;
+        _mm_store_ss(d + i, Op::ss(_mm_load_ss(d + i), v));
+    }
+}
+
+// d[k] = d[k] op s[k] for k = n-1 down to 0, aligned on the destination; the
+// second operand's alignment is tested once, at block entry.
+template <typename Op>
+inline void vectorOp(const float* s, float* d, size_t n) {
+    size_t i = n;
+    while (i > 0 && !aligned16(d + i)) {
+        --i;
+        _mm_store_ss(d + i, Op::ss(_mm_load_ss(d + i), _mm_load_ss(s + i)));
+    }
+    if (i >= 8) {
+        if (i <= kVectorCachedUpTo && aligned16(d + i - 8) && aligned16(s + i - 8)) {
+            do {
+                i -= 8;
+                _mm_store_ps(d + i + 4, Op::ps(_mm_load_ps(d + i + 4), _mm_load_ps(s + i + 4)));
+                _mm_store_ps(d + i, Op::ps(_mm_load_ps(d + i), _mm_load_ps(s + i)));
+            } while (i >= 8);
+        } else {
+            do {
+                i -= 8;
+                _mm_stream_ps(d + i + 4, Op::ps(_mm_loadu_ps(d + i + 4), _mm_loadu_ps(s + i + 4)));
+                _mm_stream_ps(d + i, Op::ps(_mm_loadu_ps(d + i), _mm_loadu_ps(s + i)));
+            } while (i >= 8);
+            _mm_sfence();
+        }
+    }
+    while (i > 0) {
+        --i;
+        _mm_store_ss(d + i, Op::ss(_mm_load_ss(d + i), _mm_load_ss(s + i)));
+    }
+}
+
+// dst[k] = dst[k] * src[k], four complex elements per step from the top.
+// Every product is rounded to float before the difference and the sum.
+inline void complexMpy(const FloatComplex* src, FloatComplex* dst, size_t n) {
+    const float* s = reinterpret_cast<const float*>(src);
+    float* d = reinterpret_cast<float*>(dst);
+    const bool prefetch = n >= kComplexPrefetchFrom;
+    size_t i = n;
+    while (i >= 4) {
+        i -= 4;
+        float* db = d + 2 * i;
+        const float* sb = s + 2 * i;
+        if (prefetch) {
+            prefetchAt(db, -64);
+            prefetchAt(db, -32);
+            prefetchAt(sb, -64);
+            prefetchAt(sb, -32);
+        }
+        const __m128 a01 = load8x2(db), a23 = load8x2(db + 4);
+        const __m128 b01 = load8x2(sb), b23 = load8x2(sb + 4);
+        const __m128 ar = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ai = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 br = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 bi = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 re = _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bi));
+        const __m128 im = _mm_add_ps(_mm_mul_ps(ar, bi), _mm_mul_ps(ai, br));
+        store8x2(db, _mm_unpacklo_ps(re, im));
+        store8x2(db + 4, _mm_unpackhi_ps(re, im));
+    }
+    while (i > 0) {
+        --i;
+        float* de = d + 2 * i;
+        const float* se = s + 2 * i;
+        const __m128 ar = _mm_load_ss(de), ai = _mm_load_ss(de + 1);
+        const __m128 br = _mm_load_ss(se), bi = _mm_load_ss(se + 1);
+        const __m128 re = _mm_sub_ss(_mm_mul_ss(ar, br), _mm_mul_ss(ai, bi));
+        const __m128 im = _mm_add_ss(_mm_mul_ss(ar, bi), _mm_mul_ss(ai, br));
+        _mm_store_ss(de, re);
+        _mm_store_ss(de + 1, im);
+    }
+}
+
+// No SIMD: blocks of 8 elements as 16 consecutive 32-bit stores, then the
+// rest one element at a time. Volatile keeps the stores as written.
+inline void setComplex(uint32_t reBits, uint32_t imBits, FloatComplex* dst, size_t n) {
+    volatile Word* d = reinterpret_cast<volatile Word*>(dst);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (size_t k = 0; k < 8; ++k) {
+            d[2 * (i + k)] = reBits;
+            d[2 * (i + k) + 1] = imBits;
+        }
+    }
+    for (; i < n; ++i) {
+        d[2 * i] = reBits;
+        d[2 * i + 1] = imBits;
+    }
+}
+
+}  // namespace
+}  // namespace zeb::arith_sse
