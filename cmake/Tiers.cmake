@@ -5,7 +5,8 @@ if(ZEB_TARGET_ARCH STREQUAL "x86_64")
   # The x86-64 calling convention itself uses SSE registers; tier 0 keeps its
   # arithmetic on the x87 and is never vectorised.
   set(ZEB_BASE_FLAGS "")
-  set(ZEB_TIER0_FLAGS -mfpmath=387 -fno-tree-vectorize)
+  # (clang keeps scalar float on SSE here; it builds only the fuzzer.)
+  set(ZEB_TIER0_FLAGS $<$<CXX_COMPILER_ID:GNU>:-mfpmath=387> -fno-tree-vectorize)
   set(ZEB_TIER4_FLAGS -mno-sse3)
   set(ZEB_TIER5_FLAGS -mno-sse3)
 else()
