@@ -16,7 +16,7 @@ class GuardPages {
     GuardPages& operator=(const GuardPages&) = delete;
 
     // `bytes` bytes starting at the first readable byte.
-    void* flushStart(size_t bytes) const { return begin_; }
+    void* flushStart(size_t /*bytes*/) const { return begin_; }
     // `bytes` bytes ending at the last readable byte.
     void* flushEnd(size_t bytes) const { return end_ - bytes; }
     // Fills the whole readable region with `value`; untouchedExcept() then
