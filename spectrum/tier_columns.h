@@ -3,7 +3,7 @@
 // bind, and the waterfall falls through to tier 0).
 #pragma once
 
-#define ZEB_TIER4_zebcbMag nullptr
-#define ZEB_TIER5_zebcbMag nullptr
-#define ZEB_TIER4_zebcWinHann nullptr
-#define ZEB_TIER5_zebcWinHann nullptr
+#define ZEB_TIER4_zebcbMag tier4::zebcbMag
+#define ZEB_TIER5_zebcbMag tier5::zebcbMag
+#define ZEB_TIER4_zebcWinHann tier4::zebcWinHann
+#define ZEB_TIER5_zebcWinHann tier5::zebcWinHann

@@ -1,0 +1,106 @@
+// zebcbMag: the argument checks, the split into 128-sample blocks and the
+// direct loop, shared by every tier; the tiers differ only in the two block
+// stages.
+#include "context.h"
+#include "spectrum/spectrum.h"
+#include "spectrum/x87.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr const char* kUnit = "zebcvrts";
+
+using PowerSpectrStage = void(ZEB_CALL*)(const FloatComplex*, float*, int32_t);
+using SqrtStage = void(ZEB_CALL*)(const float*, float*, int32_t);
+
+// Squares, sum and root stay in x87 registers; the only rounding to single
+// precision is the store. Output k lies at or below the bytes of sample k,
+// which is read first, so the magnitudes may overwrite the source.
+void magnitudeDirect(const FloatComplex* src, float* mag, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+        const long double re = src[k].re;
+        const long double im = src[k].im;
+        mag[k] = static_cast<float>(x87Sqrt(im * im + re * re));
+    }
+}
+
+void magnitude(const FloatComplex* src, float* mag, int32_t length, PowerSpectrStage powerSpectr,
+               SqrtStage sqrt2) {
+    if (length <= 0) {
+        ZEB_REPORT(StatusBadArgument, "zebcbMag", "length<=0", kUnit);
+        return;
+    }
+    if (mag == nullptr) {
+        ZEB_REPORT(StatusBadArgument, "zebcbMag", "mag==0", kUnit);
+        return;
+    }
+    if (src == nullptr) {
+        ZEB_REPORT(StatusBadArgument, "zebcbMag", "src==0", kUnit);
+        return;
+    }
+    if (length <= kMagBlock) {
+        magnitudeDirect(src, mag, length);
+        return;
+    }
+    // Block b of the destination ends at byte 512(b+1), below the start of
+    // source block b+1, so in-place calls read every sample before its bytes
+    // are overwritten.
+    alignas(16) float scratch[kMagBlock];
+    const int32_t blocks = length / kMagBlock;
+    for (int32_t b = 0; b < blocks; ++b) {
+        powerSpectr(src, scratch, kMagBlock);
+        sqrt2(scratch, mag, kMagBlock);
+        src += kMagBlock;
+        mag += kMagBlock;
+    }
+    magnitudeDirect(src, mag, length % kMagBlock);
+}
+
+}  // namespace
+
+bool powerSpectrArgsOk(const FloatComplex* src, const float* spectr, int32_t length) {
+    const char* condition = nullptr;
+    if (length <= 0)
+        condition = "length<=0";
+    else if (spectr == nullptr)
+        condition = "spectr==0";
+    else if (src == nullptr)
+        condition = "src==0";
+    if (condition == nullptr) return true;
+    ZEB_REPORT(StatusBadArgument, "zebcbPowerSpectr", condition, kUnit);
+    return false;
+}
+
+bool sqrt2ArgsOk(const float* src, const float* dst, int32_t len) {
+    const char* condition = nullptr;
+    if (len <= 0)
+        condition = "len<=0";
+    else if (src == nullptr)
+        condition = "src==0";
+    else if (dst == nullptr)
+        condition = "dst==0";
+    if (condition == nullptr) return true;
+    ZEB_REPORT(StatusBadArgument, "zebsbSqrt2", condition, "zebvec");
+    return false;
+}
+
+namespace tier0 {
+void ZEB_CALL zebcbMag(const FloatComplex* src, float* mag, int32_t length) {
+    magnitude(src, mag, length, zebcbPowerSpectr, zebsbSqrt2);
+}
+}  // namespace tier0
+
+namespace tier4 {
+void ZEB_CALL zebcbMag(const FloatComplex* src, float* mag, int32_t length) {
+    magnitude(src, mag, length, zebcbPowerSpectr, zebsbSqrt2);
+}
+}  // namespace tier4
+
+namespace tier5 {
+void ZEB_CALL zebcbMag(const FloatComplex* src, float* mag, int32_t length) {
+    magnitude(src, mag, length, zebcbPowerSpectr, zebsbSqrt2);
+}
+}  // namespace tier5
+
+}  // namespace zeb
