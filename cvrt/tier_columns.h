@@ -3,5 +3,5 @@
 // bind, and the waterfall falls through to tier 0).
 #pragma once
 
-#define ZEB_TIER4_zebsbFloatToInt nullptr
-#define ZEB_TIER5_zebsbFloatToInt nullptr
+#define ZEB_TIER4_zebsbFloatToInt tier4::zebsbFloatToInt
+#define ZEB_TIER5_zebsbFloatToInt tier5::zebsbFloatToInt
