@@ -110,8 +110,11 @@ inline void threshShortTwo(int16_t* p, __m64 t) {
 }
 template <class Op>
 inline void threshShortFour(int16_t* p, __m64 t) {
-    __m64_u* q = reinterpret_cast<__m64_u*>(p);
-    *q = Op::shorts(*q, t);
+    // The position may be only 4-byte aligned: move the lanes with memcpy.
+    __m64 x;
+    memcpy(&x, p, sizeof x);
+    x = Op::shorts(x, t);
+    memcpy(p, &x, sizeof x);
 }
 
 template <class Op>
