@@ -3,5 +3,5 @@
 // bind, and the waterfall falls through to tier 0).
 #pragma once
 
-#define ZEB_TIER4_zebcFft nullptr
-#define ZEB_TIER5_zebcFft nullptr
+#define ZEB_TIER4_zebcFft tier4::zebcFft
+#define ZEB_TIER5_zebcFft tier5::zebcFft

@@ -25,10 +25,7 @@ ThreadContext* getThreadContext() {
     return context;
 }
 
-void releaseThreadContext(ThreadContext* context) {
-    if (context == nullptr) return;
-    // Tables and work buffers still cached belong to this thread alone and
-    // would be unreachable once the record goes.
+void releaseContextCache(ThreadContext* context) {
     auto freeAll = [](void** slots, int count) {
         for (int i = 0; i < count; ++i) {
             zebFreeBlock(slots[i]);
@@ -42,6 +39,14 @@ void releaseThreadContext(ThreadContext* context) {
     freeAll(context->reservedTables[0], kFftOrderSlots);
     freeAll(context->reservedTables[1], kFftOrderSlots);
     freeAll(context->workBuffers, kWorkBufferSlots);
+    for (int32_t& count : context->workBufferCounts) count = 0;
+}
+
+void releaseThreadContext(ThreadContext* context) {
+    if (context == nullptr) return;
+    // Tables and work buffers still cached belong to this thread alone and
+    // would be unreachable once the record goes.
+    releaseContextCache(context);
     platform::localFree(context);
 }
 

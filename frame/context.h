@@ -29,6 +29,8 @@ ZEB_INTERNAL void initThreadContext(ThreadContext* context);
 // record itself. Takes the record explicitly: at thread exit the thread's
 // slot may already read null.
 ZEB_INTERNAL void releaseThreadContext(ThreadContext* context);
+// Frees every FFT table and work buffer the context caches.
+ZEB_INTERNAL void releaseContextCache(ThreadContext* context);
 
 ZEB_INTERNAL int32_t getStatus();
 ZEB_INTERNAL void setStatus(int32_t status);

@@ -79,9 +79,18 @@ bool failNextAllocation() {
 
 using namespace zeb;
 
-int ZEB_CALL zebTestBindTier(int tier) { return tierIsComplete(tier) && fillSlots(tier) ? 1 : 0; }
+// The tiers lay out their FFT tables differently, so a thread that changes
+// tier must not find the other tier's tables in its cache.
+int ZEB_CALL zebTestBindTier(int tier) {
+    if (!tierIsComplete(tier)) return 0;
+    releaseContextCache(getThreadContext());
+    return fillSlots(tier) ? 1 : 0;
+}
 int ZEB_CALL zebTestBoundTier(void) { return boundTier(); }
-int ZEB_CALL zebTestBindTierRows(int tier) { return bindAvailableRows(tier); }
+int ZEB_CALL zebTestBindTierRows(int tier) {
+    releaseContextCache(getThreadContext());
+    return bindAvailableRows(tier);
+}
 
 int ZEB_CALL zebTestClassifyProcessor(unsigned maxLeaf, unsigned versionWord,
                                       unsigned featureWord) {

@@ -13,6 +13,7 @@
 #endif
 
 // Rebinds all 27 slots to `tier`; 0 (slots unchanged) when it lacks a row.
+// The calling thread's FFT tables are released with a successful rebind.
 ZEB_HOOK int ZEB_CALL zebTestBindTier(int tier);
 ZEB_HOOK int ZEB_CALL zebTestBoundTier(void);
 // Binds every row `tier` implements over the current binding; returns the

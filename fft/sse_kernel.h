@@ -1,0 +1,367 @@
+// The FFT method of tiers 4 and 5, shared by both SSE tier sources: the
+// radix-4 sub-transform in the split working layout, the driver and the
+// bit-reversal permutation.
+//
+// Each tier source includes this header and instantiates it with its tier
+// traits, so the code is compiled once per tier with that tier's instruction
+// set only. Everything here is static or a template over the traits, so the
+// two copies never merge at link time.
+//
+// Traits interface (all static):
+//   __m128 loadPair(const FloatComplex* a, const FloatComplex* b)
+//       [a.re, a.im, b.re, b.im] from two 8-byte loads without alignment.
+//   void storeGroupInPlace(float* group)
+//       one working-layout group (4 re, 4 im) back to 4 interleaved elements.
+//   void storeGroupTo(const float* group, FloatComplex* out)
+//       the same from the work buffer into the caller's (unaligned) buffer.
+//   void prefetchFactors(const float* next, intptr_t stageLength)
+//       a hint for the next factor group of a radix-4 stage.
+//   kMaxKernel, kBlockLength
+//       the largest sub-transform and the block length of the combination
+//       stages.
+//   Prefetch
+//       the combination stages' prefetch hook (a type of the tier's own, so
+//       that the stage code is instantiated once per tier).
+#pragma once
+
+#include <mmintrin.h>
+#include <stdint.h>
+#include <xmmintrin.h>
+
+#include "context.h"
+#include "fft/fft_internal.h"
+#include "fft/radix2_combine.h"
+#include "zeb.h"
+
+namespace zeb::sse {
+
+// The fixed vectors of the first pass, one set in each tier's source.
+struct alignas(16) SseConstants {
+    alignas(16) uint32_t w8re[4];     // re(w8^k), k = 0..3
+    alignas(16) uint32_t w8im[4];     // im(w8^k)
+    alignas(16) uint32_t flipRe1[4];  // sign of the second value's real part
+    alignas(16) uint32_t flipIm1[4];  // sign of the second value's imaginary part
+};
+
+// The 8-point factors carry 0x3f3504f4, one unit above the float nearest
+// sqrt(1/2).
+alignas(16) static const SseConstants kSseConstants = {
+    {0x3f800000u, 0x3f3504f4u, 0x00000000u, 0xbf3504f4u},
+    {0x00000000u, 0xbf3504f4u, 0xbf800000u, 0xbf3504f4u},
+    {0x00000000u, 0x00000000u, 0x80000000u, 0x00000000u},
+    {0x00000000u, 0x00000000u, 0x00000000u, 0x80000000u}};
+
+static inline __m128 constantVector(const uint32_t (&v)[4]) {
+    return _mm_load_ps(reinterpret_cast<const float*>(v));
+}
+
+// A complex vector in the working layout: four real parts, four imaginary.
+struct SplitVec {
+    __m128 re;
+    __m128 im;
+};
+
+static inline SplitVec loadSplit(const float* p) {
+    return {_mm_load_ps(p), _mm_load_ps(p + 4)};
+}
+
+static inline void storeSplit(float* p, SplitVec v) {
+    _mm_store_ps(p, v.re);
+    _mm_store_ps(p + 4, v.im);
+}
+
+static inline SplitVec operator+(SplitVec a, SplitVec b) {
+    return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)};
+}
+
+static inline SplitVec operator-(SplitVec a, SplitVec b) {
+    return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)};
+}
+
+// a * w, or a * conj(w) for the inverse.
+template <bool kInverse>
+static inline SplitVec mulFactor(SplitVec a, __m128 wre, __m128 wim) {
+    if (!kInverse)
+        return {_mm_sub_ps(_mm_mul_ps(a.re, wre), _mm_mul_ps(a.im, wim)),
+                _mm_add_ps(_mm_mul_ps(a.re, wim), _mm_mul_ps(a.im, wre))};
+    return {_mm_add_ps(_mm_mul_ps(a.re, wre), _mm_mul_ps(a.im, wim)),
+            _mm_sub_ps(_mm_mul_ps(a.im, wre), _mm_mul_ps(a.re, wim))};
+}
+
+// t1 - i*t3 (forward) or t1 + i*t3 (inverse), and the other one.
+template <bool kInverse>
+static inline SplitVec addMinusI(SplitVec t1, SplitVec t3) {
+    if (!kInverse) return {_mm_add_ps(t1.re, t3.im), _mm_sub_ps(t1.im, t3.re)};
+    return {_mm_sub_ps(t1.re, t3.im), _mm_add_ps(t1.im, t3.re)};
+}
+
+template <bool kInverse>
+static inline SplitVec addPlusI(SplitVec t1, SplitVec t3) {
+    return addMinusI<!kInverse>(t1, t3);
+}
+
+// One radix-4 butterfly on four vectors of four consecutive j. The second
+// quarter holds the sub-transform of the elements = 2 (mod 4), hence w^2j on
+// y1 and w^j on y2. `w` is one table group: re/im of w^j, w^2j, w^3j.
+template <bool kInverse>
+static inline void radix4(float* p0, float* p1, float* p2, float* p3, const float* w) {
+    SplitVec y0 = loadSplit(p0);
+    SplitVec y1 = mulFactor<kInverse>(loadSplit(p1), _mm_load_ps(w + 8), _mm_load_ps(w + 12));
+    SplitVec y2 = mulFactor<kInverse>(loadSplit(p2), _mm_load_ps(w), _mm_load_ps(w + 4));
+    SplitVec y3 = mulFactor<kInverse>(loadSplit(p3), _mm_load_ps(w + 16), _mm_load_ps(w + 20));
+    SplitVec t0 = y0 + y1;
+    SplitVec t1 = y0 - y1;
+    SplitVec t2 = y2 + y3;
+    SplitVec t3 = y2 - y3;
+    storeSplit(p0, t0 + t2);
+    storeSplit(p2, t0 - t2);
+    storeSplit(p1, addMinusI<kInverse>(t1, t3));
+    storeSplit(p3, addPlusI<kInverse>(t1, t3));
+}
+
+// A 4-point DFT of four interleaved elements at s (bit-reversed input: s[0..3]
+// hold natural indices 0, 2, 1, 3), returned in the working layout. The
+// factor -i (+i) is a sign flip of one part followed by a swap of the parts.
+template <class Tier, bool kInverse>
+static inline SplitVec dft4Split(const FloatComplex* s) {
+    const SseConstants& c = kSseConstants;
+    __m128 p = Tier::loadPair(s, s + 2);      // y0, y2
+    __m128 q = Tier::loadPair(s + 1, s + 3);  // y1, y3
+    __m128 sum = _mm_add_ps(p, q);            // y0+y1, y2+y3
+    __m128 dif = _mm_sub_ps(p, q);            // y0-y1, y2-y3
+    dif = _mm_xor_ps(dif, constantVector(kInverse ? c.flipIm1 : c.flipRe1));
+    dif = _mm_shuffle_ps(dif, dif, _MM_SHUFFLE(2, 3, 1, 0));  // y0-y1, -+i(y2-y3)
+    __m128 v = _mm_movelh_ps(sum, dif);
+    __m128 w = _mm_movehl_ps(dif, sum);
+    __m128 x01 = _mm_add_ps(v, w);  // X0, X1
+    __m128 x23 = _mm_sub_ps(v, w);  // X2, X3
+    return {_mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+// The 4-point DFT on the x87 unit, in place; each result is rounded to float
+// once, when stored.
+template <bool kInverse>
+static inline void dft4X87(FloatComplex* s) {
+    long double y0r = s[0].re, y0i = s[0].im, y1r = s[1].re, y1i = s[1].im;
+    long double y2r = s[2].re, y2i = s[2].im, y3r = s[3].re, y3i = s[3].im;
+    long double ar = y0r + y1r, ai = y0i + y1i;
+    long double br = y2r + y3r, bi = y2i + y3i;
+    long double cr = y0r - y1r, ci = y0i - y1i;
+    long double dr = y2r - y3r, di = y2i - y3i;
+    s[0].re = static_cast<float>(ar + br);
+    s[0].im = static_cast<float>(ai + bi);
+    s[2].re = static_cast<float>(ar - br);
+    s[2].im = static_cast<float>(ai - bi);
+    if (!kInverse) {
+        s[1].re = static_cast<float>(cr + di);
+        s[1].im = static_cast<float>(ci - dr);
+        s[3].re = static_cast<float>(cr - di);
+        s[3].im = static_cast<float>(ci + dr);
+    } else {
+        s[1].re = static_cast<float>(cr - di);
+        s[1].im = static_cast<float>(ci + dr);
+        s[3].re = static_cast<float>(cr + di);
+        s[3].im = static_cast<float>(ci - dr);
+    }
+}
+
+// Odd order: each group of 8 elements is two 4-point DFTs joined by the
+// 8-point factors, all four multiplied in full.
+template <class Tier, bool kInverse>
+static inline void firstPassOdd(const FloatComplex* samps, intptr_t n, float* dst) {
+    const SseConstants& c = kSseConstants;
+    const __m128 wre = constantVector(c.w8re);
+    const __m128 wim = constantVector(c.w8im);
+    for (intptr_t g = 0; g < n; g += 8) {
+        SplitVec e = dft4Split<Tier, kInverse>(samps + g);
+        SplitVec o = mulFactor<kInverse>(dft4Split<Tier, kInverse>(samps + g + 4), wre, wim);
+        float* d = dst + 2 * g;
+        storeSplit(d, e + o);
+        storeSplit(d + 8, e - o);
+    }
+}
+
+// Even order: each group of 16 elements is four 4-point DFTs and the radix-4
+// stage of length 16 with the table's first block.
+template <class Tier, bool kInverse>
+static inline void firstPassEven(const FloatComplex* samps, intptr_t n, float* dst,
+                                 const float* w) {
+    for (intptr_t g = 0; g < n; g += 16) {
+        SplitVec y0 = dft4Split<Tier, kInverse>(samps + g);
+        SplitVec y1 = dft4Split<Tier, kInverse>(samps + g + 4);
+        SplitVec y2 = dft4Split<Tier, kInverse>(samps + g + 8);
+        SplitVec y3 = dft4Split<Tier, kInverse>(samps + g + 12);
+        y1 = mulFactor<kInverse>(y1, _mm_load_ps(w + 8), _mm_load_ps(w + 12));
+        y2 = mulFactor<kInverse>(y2, _mm_load_ps(w), _mm_load_ps(w + 4));
+        y3 = mulFactor<kInverse>(y3, _mm_load_ps(w + 16), _mm_load_ps(w + 20));
+        SplitVec t0 = y0 + y1;
+        SplitVec t1 = y0 - y1;
+        SplitVec t2 = y2 + y3;
+        SplitVec t3 = y2 - y3;
+        float* d = dst + 2 * g;
+        storeSplit(d, t0 + t2);
+        storeSplit(d + 8, addMinusI<kInverse>(t1, t3));
+        storeSplit(d + 16, t0 - t2);
+        storeSplit(d + 24, addPlusI<kInverse>(t1, t3));
+    }
+}
+
+// Sub-transform of n = 4..2^limit bit-reversed elements into natural order.
+// `table` is the SIMD TwiddleTable of order log2 n; `work` (needed when
+// samps is not 16-byte aligned) holds the working layout instead of samps.
+template <class Tier, bool kInverse>
+static inline void subTransform(FloatComplex* samps, intptr_t n, const float* table,
+                                float* work) {
+    if (n == 4) {
+        dft4X87<kInverse>(samps);
+        return;
+    }
+    const bool inPlace = (reinterpret_cast<uintptr_t>(samps) & 15) == 0;
+    float* dst = inPlace ? reinterpret_cast<float*>(samps) : work;
+
+    // n has its bit at an odd position for 8, 32, 128, ...
+    const bool oddOrder = (static_cast<uint64_t>(n) & 0xAAAAAAAAAAAAAAAAull) != 0;
+    const float* block = table;
+    intptr_t length;
+    if (oddOrder) {
+        firstPassOdd<Tier, kInverse>(samps, n, dst);
+        length = 32;
+    } else {
+        firstPassEven<Tier, kInverse>(samps, n, dst, block);
+        block += 24;  // the block of length 16: one group
+        length = 64;
+    }
+
+    for (; length <= n; length *= 4) {
+        const intptr_t quarter = length / 4;
+        for (intptr_t base = 0; base < n; base += length) {
+            float* p0 = dst + 2 * base;
+            for (intptr_t j = 0; j < quarter; j += 4) {
+                const float* w = block + 6 * j;
+                Tier::prefetchFactors(w + 24, length);
+                radix4<kInverse>(p0 + 2 * j, p0 + 2 * (j + quarter), p0 + 2 * (j + 2 * quarter),
+                                 p0 + 2 * (j + 3 * quarter), w);
+            }
+        }
+        block += 6 * quarter;
+    }
+
+    if (inPlace) {
+        for (intptr_t g = 0; g < n; g += 4) Tier::storeGroupInPlace(dst + 2 * g);
+    } else {
+        for (intptr_t g = 0; g < n; g += 4) Tier::storeGroupTo(dst + 2 * g, samps + g);
+    }
+}
+
+// (a, b) becomes (a + b, a - b) on the x87 unit.
+static inline void dft2X87(FloatComplex* x) {
+    const long double ar = x[0].re, ai = x[0].im, br = x[1].re, bi = x[1].im;
+    x[0].re = static_cast<float>(ar + br);
+    x[0].im = static_cast<float>(ai + bi);
+    x[1].re = static_cast<float>(ar - br);
+    x[1].im = static_cast<float>(ai - bi);
+}
+
+static inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+// Bit-reversed input, natural output. Up to kMaxKernel points one kernel call;
+// above, blocks of kBlockLength points built from kMaxKernel-point chunks
+// (last chunk first) and radix-2 stages, then radix-2 stages over the whole.
+template <class Tier>
+static inline void runDriver(FloatComplex* samps, intptr_t n, int32_t sign,
+                             const FloatComplex* table, const FloatComplex* subTable,
+                             ThreadContext* context) {
+    if (n < 2) return;
+    if (n == 2) {
+        dft2X87(samps);
+        return;
+    }
+    auto kernel = sign > 0 ? &subTransform<Tier, false> : &subTransform<Tier, true>;
+    const intptr_t chunkLength = n < Tier::kMaxKernel ? n : Tier::kMaxKernel;
+    // Chunks share the buffer's alignment (chunkLength * 8 is a multiple of 16).
+    float* work = nullptr;
+    if (n > 4 && !aligned16(samps))
+        work = reinterpret_cast<float*>(
+            fft::getWorkBuffer(context, static_cast<int32_t>(chunkLength), fft::kFftWorkBufferSlot));
+    if (n <= Tier::kMaxKernel) {
+        kernel(samps, n, reinterpret_cast<const float*>(table), work);
+        return;
+    }
+    const float* chunkTable = reinterpret_cast<const float*>(subTable);
+    const intptr_t blockLength = n < Tier::kBlockLength ? n : Tier::kBlockLength;
+    for (intptr_t block = 0; block < n; block += blockLength) {
+        FloatComplex* b = samps + block;
+        for (intptr_t c = blockLength - chunkLength; c >= 0; c -= chunkLength)
+            kernel(b + c, chunkLength, chunkTable, work);
+        fft::radix2DitCombine(b, blockLength, chunkLength, table, n, sign, 256,
+                              Tier::kBlockLength, typename Tier::Prefetch());
+    }
+    if (blockLength < n)
+        fft::radix2DitCombine(samps, n, blockLength, table, n, sign, 256, Tier::kBlockLength,
+                              typename Tier::Prefetch());
+}
+
+// One element as a single 64-bit unit through the MMX registers.
+static inline void swapElementsMmx(FloatComplex* a, FloatComplex* b) {
+    __asm__ volatile(
+        "movq %0, %%mm0\n\t"
+        "movq %1, %%mm1\n\t"
+        "movq %%mm1, %0\n\t"
+        "movq %%mm0, %1"
+        : "+m"(*a), "+m"(*b)
+        :
+        : "mm0", "mm1");
+}
+
+// The two floats one by one through the x87 unit.
+static inline void swapFloatX87(float* a, float* b) {
+    __asm__ volatile(
+        "flds %0\n\t"
+        "flds %1\n\t"
+        "fstps %0\n\t"
+        "fstps %1"
+        : "+m"(*a), "+m"(*b)
+        :
+        : "st", "st(1)");
+}
+
+static inline void swapElementsX87(FloatComplex* a, FloatComplex* b) {
+    swapFloatX87(&a->re, &b->re);
+    swapFloatX87(&a->im, &b->im);
+}
+
+// The swaps of the BitRevTable: for each pair (4i, 4c), elements 2i/2c,
+// 2i+1/n/2+2c, n/2+2i/2c+1 and n/2+2i+1/n/2+2c+1; then 2i+1/n/2+2i for i = 0
+// (the 0 closing the pairs) and for every self-reversed i.
+template <void (*kSwap)(FloatComplex*, FloatComplex*)>
+static inline void bitRevSwaps(FloatComplex* x, intptr_t n, const int32_t* table) {
+    const intptr_t half = n / 2;
+    intptr_t k = 0;
+    for (;;) {
+        const intptr_t e = static_cast<intptr_t>(static_cast<uint32_t>(table[k]) / 2);
+        if (e < 1) break;
+        const intptr_t f = static_cast<intptr_t>(static_cast<uint32_t>(table[k + 1]) / 2);
+        kSwap(x + e, x + f);
+        kSwap(x + e + 1, x + half + f);
+        kSwap(x + half + e, x + f + 1);
+        kSwap(x + half + e + 1, x + half + f + 1);
+        k += 2;
+    }
+    do {
+        const intptr_t e = static_cast<intptr_t>(static_cast<uint32_t>(table[k]) / 2);
+        kSwap(x + e + 1, x + half + e);
+    } while (table[++k] != 0);
+}
+
+static inline void bitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* table) {
+    if (n < 4) return;
+    if ((reinterpret_cast<uintptr_t>(samps) & 7) == 0) {
+        bitRevSwaps<swapElementsMmx>(samps, n, table);
+        _mm_empty();
+    } else {
+        bitRevSwaps<swapElementsX87>(samps, n, table);
+    }
+}
+
+}  // namespace zeb::sse

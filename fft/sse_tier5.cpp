@@ -1,0 +1,68 @@
+// Tier-5 FFT kernels: SSE2. Unaligned pairs come in as two 64-bit loads
+// joined in one register; the last pass unpacks the parts and stores 16 bytes
+// in place or 8 bytes into an unaligned caller's buffer. No prefetching.
+#include <emmintrin.h>
+
+#include "fft/simd_fft.h"
+#include "fft/sse_kernel.h"
+
+namespace zeb::tier5 {
+
+namespace {
+
+struct CombineNoPrefetch {
+    void operator()(const FloatComplex*, const FloatComplex*, const FloatComplex*) const {}
+};
+
+struct Tier5 {
+    static constexpr intptr_t kMaxKernel = kFftMaxKernel;
+    static constexpr intptr_t kBlockLength = kFftBlockLength;
+    using Prefetch = CombineNoPrefetch;
+
+    static __m128 loadPair(const FloatComplex* a, const FloatComplex* b) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+        return _mm_castsi128_ps(_mm_unpacklo_epi64(lo, hi));
+    }
+
+    static void storeGroupInPlace(float* group) {
+        const __m128 re = _mm_load_ps(group);
+        const __m128 im = _mm_load_ps(group + 4);
+        _mm_store_ps(group, _mm_unpacklo_ps(re, im));
+        _mm_store_ps(group + 4, _mm_unpackhi_ps(re, im));
+    }
+
+    static void storeGroupTo(const float* group, FloatComplex* out) {
+        const __m128 re = _mm_load_ps(group);
+        const __m128 im = _mm_load_ps(group + 4);
+        const __m128d lo = _mm_castps_pd(_mm_unpacklo_ps(re, im));
+        const __m128d hi = _mm_castps_pd(_mm_unpackhi_ps(re, im));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castpd_si128(lo));
+        _mm_storeh_pd(reinterpret_cast<double*>(out + 1), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2), _mm_castpd_si128(hi));
+        _mm_storeh_pd(reinterpret_cast<double*>(out + 3), hi);
+    }
+
+    static void prefetchFactors(const float*, intptr_t) {}
+};
+
+}  // namespace
+
+void fftSubForward(FloatComplex* samps, intptr_t n, const float* table, float* work) {
+    sse::subTransform<Tier5, false>(samps, n, table, work);
+}
+
+void fftSubInverse(FloatComplex* samps, intptr_t n, const float* table, float* work) {
+    sse::subTransform<Tier5, true>(samps, n, table, work);
+}
+
+void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign, const FloatComplex* table,
+               const FloatComplex* subTable, ThreadContext* context) {
+    sse::runDriver<Tier5>(samps, n, sign, table, subTable, context);
+}
+
+void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev) {
+    sse::bitRevPermute(samps, n, bitRev);
+}
+
+}  // namespace zeb::tier5
