@@ -38,9 +38,11 @@ struct Tier5 {
         const __m128d lo = _mm_castps_pd(_mm_unpacklo_ps(re, im));
         const __m128d hi = _mm_castps_pd(_mm_unpackhi_ps(re, im));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castpd_si128(lo));
-        _mm_storeh_pd(reinterpret_cast<double*>(out + 1), lo);
+        // The caller's buffer is only 4-byte aligned: movhps has no alignment
+        // rule and, unlike a double store, no alignment requirement in C++.
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + 1), _mm_castpd_ps(lo));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2), _mm_castpd_si128(hi));
-        _mm_storeh_pd(reinterpret_cast<double*>(out + 3), hi);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3), _mm_castpd_ps(hi));
     }
 
     static void prefetchFactors(const float*, intptr_t) {}
