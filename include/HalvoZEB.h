@@ -187,12 +187,16 @@ void ZEBAPI zebcWinHann(FloatComplex* buffer, int32_t n);
 
 /* ---- Elementary functions, in place ------------------------------------ */
 
-/* src[i] = log10(src[i]): negative -> NaN, +0 -> -inf, +inf -> +inf; -0 and
- * positive subnormals depend on the path (see the tier notes in the docs).
- * Checks "len<=0", "src==0". */
+/* src[i] = log10(src[i]): negative -> NaN, +0 -> -inf, +inf -> +inf, NaN ->
+ * NaN. -0 gives NaN in the four-element loops and -inf per element; positive
+ * subnormals give their logarithm except per element in tier 0 (-inf). Tier 0
+ * leaves the last len mod 4 elements to the per-element method, the SSE
+ * tiers the first len mod 4. Checks "len<=0", "src==0". */
 void ZEBAPI zebsbLg1(float* src, int32_t len);
-/* vec[i] = e^vec[i]; -inf -> +0. The SSE tiers saturate from 87.1 (+inf)
- * and -87.34 (+0); a NaN gives +0 in tier 0. Checks "len<=0", "vec==0". */
+/* vec[i] = e^vec[i]; -inf -> +0, +inf -> +inf. The SSE tiers saturate from
+ * 87.1 (+inf) and -87.34 (+0) and give exactly 1.0 for |x| <= 1e-8; a NaN
+ * gives +0 in tier 0, and in the SSE tiers +inf (sign bit clear) or +0 (set).
+ * Checks "len<=0", "vec==0". */
 void ZEBAPI zebsbExp1(float* vec, int32_t len);
 
 /* ---- Thresholds and extrema -------------------------------------------- */
