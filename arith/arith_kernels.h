@@ -8,44 +8,20 @@
 
 #include "zeb.h"
 
-namespace zeb::tier0 {
-void zebsbSetKernel(uint32_t valBits, float* dst, int32_t n);
-void zebcbSetKernel(uint32_t reBits, uint32_t imBits, FloatComplex* dst, int32_t n);
-void zebcbZeroKernel(FloatComplex* dst, int32_t n);
-void zebsbCopyKernel(const float* src, float* dst, int32_t n);
-void zebcbCopyKernel(const FloatComplex* src, FloatComplex* dst, int32_t n);
-void zebsbAdd1Kernel(float val, float* dst, int32_t n);
-void zebsbSub1Kernel(float val, float* dst, int32_t n);
-void zebsbMpy1Kernel(float val, float* dst, int32_t n);
-void zebsbSub2Kernel(const float* val, float* dst, int32_t n);
-void zebsbMpy2Kernel(const float* src, float* dst, int32_t n);
-void zebcbMpy2Kernel(const FloatComplex* src, FloatComplex* dst, int32_t n);
-}  // namespace zeb::tier0
+// Every tier has the same set of kernels.
+#define ZEB_ARITH_KERNELS \
+    void zebsbSetKernel(uint32_t valBits, float* dst, int32_t n); \
+    void zebcbSetKernel(uint32_t reBits, uint32_t imBits, FloatComplex* dst, int32_t n); \
+    void zebcbZeroKernel(FloatComplex* dst, int32_t n); \
+    void zebsbCopyKernel(const float* src, float* dst, int32_t n); \
+    void zebcbCopyKernel(const FloatComplex* src, FloatComplex* dst, int32_t n); \
+    void zebsbAdd1Kernel(float val, float* dst, int32_t n); \
+    void zebsbSub1Kernel(float val, float* dst, int32_t n); \
+    void zebsbMpy1Kernel(float val, float* dst, int32_t n); \
+    void zebsbSub2Kernel(const float* val, float* dst, int32_t n); \
+    void zebsbMpy2Kernel(const float* src, float* dst, int32_t n); \
+    void zebcbMpy2Kernel(const FloatComplex* src, FloatComplex* dst, int32_t n);
 
-namespace zeb::tier4 {
-void zebsbSetKernel(uint32_t valBits, float* dst, int32_t n);
-void zebcbSetKernel(uint32_t reBits, uint32_t imBits, FloatComplex* dst, int32_t n);
-void zebcbZeroKernel(FloatComplex* dst, int32_t n);
-void zebsbCopyKernel(const float* src, float* dst, int32_t n);
-void zebcbCopyKernel(const FloatComplex* src, FloatComplex* dst, int32_t n);
-void zebsbAdd1Kernel(float val, float* dst, int32_t n);
-void zebsbSub1Kernel(float val, float* dst, int32_t n);
-void zebsbMpy1Kernel(float val, float* dst, int32_t n);
-void zebsbSub2Kernel(const float* val, float* dst, int32_t n);
-void zebsbMpy2Kernel(const float* src, float* dst, int32_t n);
-void zebcbMpy2Kernel(const FloatComplex* src, FloatComplex* dst, int32_t n);
-}  // namespace zeb::tier4
-
-namespace zeb::tier5 {
-void zebsbSetKernel(uint32_t valBits, float* dst, int32_t n);
-void zebcbSetKernel(uint32_t reBits, uint32_t imBits, FloatComplex* dst, int32_t n);
-void zebcbZeroKernel(FloatComplex* dst, int32_t n);
-void zebsbCopyKernel(const float* src, float* dst, int32_t n);
-void zebcbCopyKernel(const FloatComplex* src, FloatComplex* dst, int32_t n);
-void zebsbAdd1Kernel(float val, float* dst, int32_t n);
-void zebsbSub1Kernel(float val, float* dst, int32_t n);
-void zebsbMpy1Kernel(float val, float* dst, int32_t n);
-void zebsbSub2Kernel(const float* val, float* dst, int32_t n);
-void zebsbMpy2Kernel(const float* src, float* dst, int32_t n);
-void zebcbMpy2Kernel(const FloatComplex* src, FloatComplex* dst, int32_t n);
-}  // namespace zeb::tier5
+namespace zeb::tier0 { ZEB_ARITH_KERNELS }
+namespace zeb::tier4 { ZEB_ARITH_KERNELS }
+namespace zeb::tier5 { ZEB_ARITH_KERNELS }
