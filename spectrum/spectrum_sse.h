@@ -7,6 +7,7 @@
 #include <xmmintrin.h>
 
 #include "spectrum/spectrum.h"
+#include "spectrum/x87.h"
 
 namespace zeb {
 namespace {
@@ -22,23 +23,9 @@ inline float squaredMagnitude(const FloatComplex& z) {
 
 inline void powerSpectr(const FloatComplex* src, float* spectr, int32_t length) {
     int32_t k = 0;
-    for (; length - k >= 8; k += 8) {
-        const float s0 = squaredMagnitude(src[k]);
-        const float s1 = squaredMagnitude(src[k + 1]);
-        const float s2 = squaredMagnitude(src[k + 2]);
-        const float s3 = squaredMagnitude(src[k + 3]);
-        const float s4 = squaredMagnitude(src[k + 4]);
-        const float s5 = squaredMagnitude(src[k + 5]);
-        const float s6 = squaredMagnitude(src[k + 6]);
-        const float s7 = squaredMagnitude(src[k + 7]);
-        spectr[k] = s0;
-        spectr[k + 1] = s1;
-        spectr[k + 2] = s2;
-        spectr[k + 3] = s3;
-        spectr[k + 4] = s4;
-        spectr[k + 5] = s5;
-        spectr[k + 6] = s6;
-        spectr[k + 7] = s7;
+    if (length >= 8) {
+        x87SquaredMagnitudesByEight(src, spectr, length / 8);
+        k = length & ~7;
     }
     for (; k < length; ++k) spectr[k] = squaredMagnitude(src[k]);
 }
@@ -252,19 +239,50 @@ inline void scaleSample(FloatComplex* z, long double w) {
     z->im = static_cast<float>(z->im * w);
 }
 
+// One pair per step. The recurrence (one multiply and one subtract per step)
+// is the longest dependency chain and bounds the speed, so each step issues
+// it first, for y_{k+1}, before weighting pair k: the chain's operations are
+// then older than the weighting's and win the x87 units. Written out because
+// the compiler moves every product through memory into an SSE register.
 inline void hannLong(FloatComplex* buffer, int32_t n, double h, double m) {
-    const int32_t pairs = n / 2;
-    const long double multiplier = m;
-    long double previous = h;
-    long double y = 0.5L;
-    for (int32_t k = 0; k < pairs; ++k) {
-        const long double w = 0.5L - y;
-        scaleSample(buffer + k, w);
-        scaleSample(buffer + (n - 1 - k), w);
-        const long double next = multiplier * y - previous;
-        previous = y;
-        y = next;
-    }
+    static const float half = 0.5f;
+    FloatComplex* front = buffer;
+    FloatComplex* mirror = buffer + (n - 1);
+    FloatComplex* const end = buffer + n / 2;
+    __asm__ volatile(
+        "fldl %[m]\n\t"
+        "fldl %[h]\n\t"
+        "flds %[half]\n\t"             // y_0, y_-1, m
+        ".p2align 6\n"
+        "1:\n\t"
+        "fld %%st(2)\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "fsubp %%st, %%st(2)\n\t"      // y_k, y_k+1 = m*y_k - y_k-1, m
+        "fxch %%st(1)\n\t"
+        "fld %%st(1)\n\t"
+        "fsubrs %[half]\n\t"           // w = 0.5 - y_k, y_k+1, y_k, m
+        "flds (%[front])\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "flds 4(%[front])\n\t"
+        "fmul %%st(2), %%st\n\t"
+        "flds (%[mirror])\n\t"
+        "fmul %%st(3), %%st\n\t"
+        "fxch %%st(3)\n\t"
+        "fmuls 4(%[mirror])\n\t"
+        "fstps 4(%[mirror])\n\t"
+        "fstps 4(%[front])\n\t"
+        "fstps (%[front])\n\t"
+        "fstps (%[mirror])\n\t"
+        "add $8, %[front]\n\t"
+        "sub $8, %[mirror]\n\t"
+        "cmp %[end], %[front]\n\t"
+        "jne 1b\n\t"
+        "fstp %%st(0)\n\t"
+        "fstp %%st(0)\n\t"
+        "fstp %%st(0)"
+        : [front] "+r"(front), [mirror] "+r"(mirror)
+        : [end] "r"(end), [half] "m"(half), [h] "m"(h), [m] "m"(m)
+        : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
 
 template <bool Aligned>
@@ -282,23 +300,35 @@ inline void storeSamples(FloatComplex* p, __m128 v) {
         _mm_storeu_ps(f, v);
 }
 
+// Stores y_k .. y_k+3 rounded to single and advances the recurrence four
+// steps, y and previous staying on the x87 stack. The multiplier is read from
+// memory so that the chain runs through the multiply directly instead of
+// through a register copy of y.
+#define ZEB_HANN_STEP(slot)                                                           \
+    "fsts " slot "\n\t"                                                              \
+    "flds %[m]\n\t"                                                                  \
+    "fmul %%st(1), %%st\n\t"                                                         \
+    "fsubp %%st, %%st(2)\n\t"                                                        \
+    "fxch %%st(1)\n\t"
+
+inline void hannAdvanceFour(long double& y, long double& previous, const float& m, float* ys) {
+    __asm__(ZEB_HANN_STEP("%[y0]") ZEB_HANN_STEP("%[y1]") ZEB_HANN_STEP("%[y2]") ZEB_HANN_STEP("%[y3]")
+            : "+t"(y), "+u"(previous), [y0] "=m"(ys[0]), [y1] "=m"(ys[1]), [y2] "=m"(ys[2]),
+              [y3] "=m"(ys[3])
+            : [m] "m"(m));
+}
+
+#undef ZEB_HANN_STEP
+
 template <bool Aligned>
 inline void hannShortSteps(FloatComplex* buffer, int32_t n, float h, float m) {
     const int32_t pairs = n / 2;
-    const long double multiplier = m;
     long double previous = h;
     long double y = 0.5L;
     // The next four single-precision half-cosines, refilled by the x87 while
     // the SSE unit weights the previous four.
     alignas(16) float ys[4];
-    const auto advance = [&]() {
-        for (int i = 0; i < 4; ++i) {
-            ys[i] = static_cast<float>(y);
-            const long double next = multiplier * y - previous;
-            previous = y;
-            y = next;
-        }
-    };
+    const auto advance = [&]() { hannAdvanceFour(y, previous, m, ys); };
     advance();
     const __m128 signMask = _mm_set1_ps(-0.0f);
     const __m128 half = _mm_set1_ps(0.5f);

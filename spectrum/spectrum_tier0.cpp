@@ -18,30 +18,12 @@ void ZEB_CALL zebcbPowerSpectr(const FloatComplex* src, float* spectr, int32_t l
     if (!powerSpectrArgsOk(src, spectr, length)) return;
     int32_t k = 0;
     if (length > 8) {
-        for (; length - k >= 8; k += 8) {
-            const float s0 = squaredMagnitude(src[k]);
-            const float s1 = squaredMagnitude(src[k + 1]);
-            const float s2 = squaredMagnitude(src[k + 2]);
-            const float s3 = squaredMagnitude(src[k + 3]);
-            const float s4 = squaredMagnitude(src[k + 4]);
-            const float s5 = squaredMagnitude(src[k + 5]);
-            const float s6 = squaredMagnitude(src[k + 6]);
-            const float s7 = squaredMagnitude(src[k + 7]);
-            spectr[k] = s0;
-            spectr[k + 1] = s1;
-            spectr[k + 2] = s2;
-            spectr[k + 3] = s3;
-            spectr[k + 4] = s4;
-            spectr[k + 5] = s5;
-            spectr[k + 6] = s6;
-            spectr[k + 7] = s7;
-        }
+        x87SquaredMagnitudesByEight(src, spectr, length / 8);
+        k = length & ~7;
     }
     for (; length - k >= 2; k += 2) {
-        const float s0 = squaredMagnitude(src[k]);
-        const float s1 = squaredMagnitude(src[k + 1]);
-        spectr[k] = s0;
-        spectr[k + 1] = s1;
+        spectr[k] = squaredMagnitude(src[k]);
+        spectr[k + 1] = squaredMagnitude(src[k + 1]);
     }
     if (k < length) spectr[k] = squaredMagnitude(src[k]);
 }
@@ -51,30 +33,76 @@ void ZEB_CALL zebsbSqrt2(const float* src, float* dst, int32_t len) {
     for (int32_t k = 0; k < len; ++k) dst[k] = static_cast<float>(x87Sqrt(src[k]));
 }
 
+// One pair per step, w = (1 - d_k) * 0.5. The recurrence is the longest
+// dependency chain and bounds the speed, so each step issues it first, for
+// d_{k+1}, before weighting pair k: the chain's operations are then older
+// than the weighting's and win the x87 units.
 void hannKernel(FloatComplex* buffer, int32_t n, long double c) {
     // c and 2c are kept as doubles; the recurrence d_k = cos(2pi k/(n-1))
     // itself runs at x87 precision.
+    static const float one = 1.0f;
+    static const float half = 0.5f;
     const double cd = static_cast<double>(c);
     const double twoC = static_cast<double>(2.0L * cd);
-    long double d = 1.0L;
-    long double previous = cd;
-    const int32_t steps = n / 2 + n % 2;  // (n + 1) / 2 without overflow at INT32_MAX
     FloatComplex* front = buffer;
     FloatComplex* mirror = buffer + (n - 1);
-    for (int32_t k = 0; k < steps; ++k) {
-        const long double w = (1.0L - d) * 0.5L;
-        // For odd n the last step meets the middle sample from both sides:
-        // it is scaled twice by a weight of 1 up to the recurrence's rounding.
-        front->re = static_cast<float>(front->re * w);
-        front->im = static_cast<float>(front->im * w);
-        mirror->re = static_cast<float>(mirror->re * w);
-        mirror->im = static_cast<float>(mirror->im * w);
-        const long double next = twoC * d - previous;
-        previous = d;
-        d = next;
-        ++front;
-        --mirror;
-    }
+    FloatComplex* const end = buffer + n / 2;
+    // For odd n the last step meets the middle sample from both sides: it is
+    // scaled twice by a weight of 1 up to the recurrence's rounding.
+    const intptr_t odd = n & 1;
+    __asm__ volatile(
+        "fldl %[m]\n\t"
+        "fldl %[c]\n\t"
+        "fld1\n\t"                      // d_0, d_-1, m
+        ".p2align 6\n"
+        "1:\n\t"
+        "fld %%st(2)\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "fsubp %%st, %%st(2)\n\t"      // d_k, d_k+1 = m*d_k - d_k-1, m
+        "fxch %%st(1)\n\t"
+        "fld %%st(1)\n\t"
+        "fsubrs %[one]\n\t"
+        "fmuls %[half]\n\t"            // w = (1 - d_k) * 0.5, d_k+1, d_k, m
+        "flds (%[front])\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "flds 4(%[front])\n\t"
+        "fmul %%st(2), %%st\n\t"
+        "flds (%[mirror])\n\t"
+        "fmul %%st(3), %%st\n\t"
+        "fxch %%st(3)\n\t"
+        "fmuls 4(%[mirror])\n\t"
+        "fstps 4(%[mirror])\n\t"
+        "fstps 4(%[front])\n\t"
+        "fstps (%[front])\n\t"
+        "fstps (%[mirror])\n\t"
+        "add $8, %[front]\n\t"
+        "sub $8, %[mirror]\n\t"
+        "cmp %[end], %[front]\n\t"
+        "jne 1b\n\t"
+        "test %[odd], %[odd]\n\t"
+        "jz 2f\n\t"
+        "fld %%st(0)\n\t"
+        "fsubrs %[one]\n\t"
+        "fmuls %[half]\n\t"            // the middle sample's weight
+        "flds (%[front])\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "fstps (%[front])\n\t"
+        "flds 4(%[front])\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "fstps 4(%[front])\n\t"
+        "flds (%[front])\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "fstps (%[front])\n\t"
+        "fmuls 4(%[front])\n\t"
+        "fstps 4(%[front])\n"
+        "2:\n\t"
+        "fstp %%st(0)\n\t"
+        "fstp %%st(0)\n\t"
+        "fstp %%st(0)"
+        : [front] "+r"(front), [mirror] "+r"(mirror)
+        : [end] "r"(end), [odd] "r"(odd), [one] "m"(one), [half] "m"(half), [c] "m"(cd),
+          [m] "m"(twoC)
+        : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
 
 }  // namespace zeb::tier0
