@@ -148,8 +148,13 @@ inline uint32_t runKernel(Kernel& kernel, const float* src, void* dst, int32_t l
     }
     for (; len > 0; --len, ++src, out += Kernel::kBytes) kernel.single(src, out);
     _mm_sfence();
-    const uint32_t found = kernel.detection();
-    _mm_empty();
+    uint32_t found = kernel.detection();
+    // The detection word is read out of the MMX registers before the state is
+    // emptied: a compiler may sink that read past the emms intrinsic, so the
+    // read is pinned and emms issued by two volatile asm statements, which
+    // keep their order.
+    __asm__ volatile("" : "+r"(found));
+    __asm__ volatile("emms" ::: "memory");
     return found;
 }
 

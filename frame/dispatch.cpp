@@ -3,13 +3,6 @@
 #include "cpuid.h"
 #include "platform.h"
 
-#include "arith/tier_columns.h"
-#include "cvrt/tier_columns.h"
-#include "elem/tier_columns.h"
-#include "fft/tier_columns.h"
-#include "frame/tier_columns.h"
-#include "spectrum/tier_columns.h"
-#include "vec/tier_columns.h"
 
 namespace zeb {
 
@@ -22,42 +15,42 @@ template <typename F>
 Implementation impl(F* function) {
     return reinterpret_cast<Implementation>(function);
 }
-Implementation impl(decltype(nullptr)) { return nullptr; }
 }  // namespace
 
 #define ROW(row, name, t0, t4, t5) \
     {&zebSlotTable[row], {impl(t0), nullptr, nullptr, nullptr, impl(t4), impl(t5)}}
 
 // Columns: tier 0, tier 4, tier 5 (tiers 1 to 3 are never populated). A tier
-// binds only when its whole column is filled.
+// binds only when its whole column is filled. zebFree and zebcAdd are one
+// function for every tier; tiers 4 and 5 share the allocators and zebcMpy.
 const DispatchRow kDispatchTable[] = {
-    ROW(0, zebsbSet, tier0::zebsbSet, ZEB_TIER4_zebsbSet, ZEB_TIER5_zebsbSet),
-    ROW(1, zebsMalloc, tier0::zebsMalloc, ZEB_TIER4_zebsMalloc, ZEB_TIER5_zebsMalloc),
-    ROW(2, zebcMalloc, tier0::zebcMalloc, ZEB_TIER4_zebcMalloc, ZEB_TIER5_zebcMalloc),
-    ROW(3, zebFree, tier0::zebFree, ZEB_TIER4_zebFree, ZEB_TIER5_zebFree),
-    ROW(4, zebcWinHann, tier0::zebcWinHann, ZEB_TIER4_zebcWinHann, ZEB_TIER5_zebcWinHann),
-    ROW(5, zebcbSet, tier0::zebcbSet, ZEB_TIER4_zebcbSet, ZEB_TIER5_zebcbSet),
-    ROW(6, zebwbThresh1, tier0::zebwbThresh1, ZEB_TIER4_zebwbThresh1, ZEB_TIER5_zebwbThresh1),
-    ROW(7, zebsbFloatToInt, tier0::zebsbFloatToInt, ZEB_TIER4_zebsbFloatToInt, ZEB_TIER5_zebsbFloatToInt),
-    ROW(8, zebsbSub1, tier0::zebsbSub1, ZEB_TIER4_zebsbSub1, ZEB_TIER5_zebsbSub1),
-    ROW(9, zebsMax, tier0::zebsMax, ZEB_TIER4_zebsMax, ZEB_TIER5_zebsMax),
-    ROW(10, zebsMin, tier0::zebsMin, ZEB_TIER4_zebsMin, ZEB_TIER5_zebsMin),
-    ROW(11, zebsbLg1, tier0::zebsbLg1, ZEB_TIER4_zebsbLg1, ZEB_TIER5_zebsbLg1),
-    ROW(12, zebsbMpy1, tier0::zebsbMpy1, ZEB_TIER4_zebsbMpy1, ZEB_TIER5_zebsbMpy1),
-    ROW(13, zebsbCopy, tier0::zebsbCopy, ZEB_TIER4_zebsbCopy, ZEB_TIER5_zebsbCopy),
-    ROW(14, zebsbSub2, tier0::zebsbSub2, ZEB_TIER4_zebsbSub2, ZEB_TIER5_zebsbSub2),
-    ROW(15, zebsbMpy2, tier0::zebsbMpy2, ZEB_TIER4_zebsbMpy2, ZEB_TIER5_zebsbMpy2),
-    ROW(16, zebsbThresh1, tier0::zebsbThresh1, ZEB_TIER4_zebsbThresh1, ZEB_TIER5_zebsbThresh1),
-    ROW(17, zebsbAdd1, tier0::zebsbAdd1, ZEB_TIER4_zebsbAdd1, ZEB_TIER5_zebsbAdd1),
-    ROW(18, zebsbExp1, tier0::zebsbExp1, ZEB_TIER4_zebsbExp1, ZEB_TIER5_zebsbExp1),
-    ROW(19, zebcbMag, tier0::zebcbMag, ZEB_TIER4_zebcbMag, ZEB_TIER5_zebcbMag),
-    ROW(20, zebcbMpy2, tier0::zebcbMpy2, ZEB_TIER4_zebcbMpy2, ZEB_TIER5_zebcbMpy2),
-    ROW(21, zebcAdd, tier0::zebcAdd, ZEB_TIER4_zebcAdd, ZEB_TIER5_zebcAdd),
-    ROW(22, zebcMpy, tier0::zebcMpy, ZEB_TIER4_zebcMpy, ZEB_TIER5_zebcMpy),
-    ROW(23, zebcbCopy, tier0::zebcbCopy, ZEB_TIER4_zebcbCopy, ZEB_TIER5_zebcbCopy),
-    ROW(24, zebcbZero, tier0::zebcbZero, ZEB_TIER4_zebcbZero, ZEB_TIER5_zebcbZero),
-    ROW(25, zebcFft, tier0::zebcFft, ZEB_TIER4_zebcFft, ZEB_TIER5_zebcFft),
-    ROW(26, zebGetLibVersion, tier0::zebGetLibVersion, ZEB_TIER4_zebGetLibVersion, ZEB_TIER5_zebGetLibVersion),
+    ROW(0, zebsbSet, tier0::zebsbSet, tier4::zebsbSet, tier5::zebsbSet),
+    ROW(1, zebsMalloc, tier0::zebsMalloc, tier4::zebsMalloc, tier4::zebsMalloc),
+    ROW(2, zebcMalloc, tier0::zebcMalloc, tier4::zebcMalloc, tier4::zebcMalloc),
+    ROW(3, zebFree, tier0::zebFree, tier0::zebFree, tier0::zebFree),
+    ROW(4, zebcWinHann, tier0::zebcWinHann, tier4::zebcWinHann, tier5::zebcWinHann),
+    ROW(5, zebcbSet, tier0::zebcbSet, tier4::zebcbSet, tier5::zebcbSet),
+    ROW(6, zebwbThresh1, tier0::zebwbThresh1, tier4::zebwbThresh1, tier5::zebwbThresh1),
+    ROW(7, zebsbFloatToInt, tier0::zebsbFloatToInt, tier4::zebsbFloatToInt, tier5::zebsbFloatToInt),
+    ROW(8, zebsbSub1, tier0::zebsbSub1, tier4::zebsbSub1, tier5::zebsbSub1),
+    ROW(9, zebsMax, tier0::zebsMax, tier4::zebsMax, tier5::zebsMax),
+    ROW(10, zebsMin, tier0::zebsMin, tier4::zebsMin, tier5::zebsMin),
+    ROW(11, zebsbLg1, tier0::zebsbLg1, tier4::zebsbLg1, tier5::zebsbLg1),
+    ROW(12, zebsbMpy1, tier0::zebsbMpy1, tier4::zebsbMpy1, tier5::zebsbMpy1),
+    ROW(13, zebsbCopy, tier0::zebsbCopy, tier4::zebsbCopy, tier5::zebsbCopy),
+    ROW(14, zebsbSub2, tier0::zebsbSub2, tier4::zebsbSub2, tier5::zebsbSub2),
+    ROW(15, zebsbMpy2, tier0::zebsbMpy2, tier4::zebsbMpy2, tier5::zebsbMpy2),
+    ROW(16, zebsbThresh1, tier0::zebsbThresh1, tier4::zebsbThresh1, tier5::zebsbThresh1),
+    ROW(17, zebsbAdd1, tier0::zebsbAdd1, tier4::zebsbAdd1, tier5::zebsbAdd1),
+    ROW(18, zebsbExp1, tier0::zebsbExp1, tier4::zebsbExp1, tier5::zebsbExp1),
+    ROW(19, zebcbMag, tier0::zebcbMag, tier4::zebcbMag, tier5::zebcbMag),
+    ROW(20, zebcbMpy2, tier0::zebcbMpy2, tier4::zebcbMpy2, tier5::zebcbMpy2),
+    ROW(21, zebcAdd, tier0::zebcAdd, tier0::zebcAdd, tier0::zebcAdd),
+    ROW(22, zebcMpy, tier0::zebcMpy, tier4::zebcMpy, tier4::zebcMpy),
+    ROW(23, zebcbCopy, tier0::zebcbCopy, tier4::zebcbCopy, tier5::zebcbCopy),
+    ROW(24, zebcbZero, tier0::zebcbZero, tier4::zebcbZero, tier5::zebcbZero),
+    ROW(25, zebcFft, tier0::zebcFft, tier4::zebcFft, tier5::zebcFft),
+    ROW(26, zebGetLibVersion, tier0::zebGetLibVersion, tier4::zebGetLibVersion, tier5::zebGetLibVersion),
     // Sentinel: never read, the fill is bounded by the row count.
     {reinterpret_cast<Implementation*>(~uintptr_t{0}), {}},
 };

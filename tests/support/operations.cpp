@@ -44,6 +44,16 @@ const Operation kOperations[] = {
          zebsbFloatToInt(F(a), b, n, 8, CVRT_ROUND_NEAREST | CVRT_UNSIGNED | CVRT_SATURATE);
          return 0.f;
      }},
+    {"zebsbFloatToInt8Checked", 4, 1, anyLength,
+     [](void* a, void* b, int n) {
+         zebsbFloatToInt(F(a), b, n, 8, CVRT_ROUND_ZERO | CVRT_REPORT_OVERFLOW);
+         return 0.f;
+     }},
+    {"zebsbFloatToInt8SaturatedChecked", 4, 1, anyLength,
+     [](void* a, void* b, int n) {
+         zebsbFloatToInt(F(a), b, n, 8, CVRT_ROUND_UP | CVRT_SATURATE | CVRT_REPORT_OVERFLOW);
+         return 0.f;
+     }},
     {"zebsbFloatToInt16", 4, 2, anyLength,
      [](void* a, void* b, int n) { zebsbFloatToInt(F(a), b, n, 16, CVRT_ROUND_DOWN); return 0.f; }},
     {"zebsbFloatToInt32", 4, 4, anyLength,
