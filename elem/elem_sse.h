@@ -11,6 +11,9 @@
 #include <stdint.h>
 #include <string.h>
 #include <xmmintrin.h>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "elem/x87.h"
 
@@ -29,15 +32,80 @@ inline __m64 loadPair(const void* p) {
     return v;
 }
 
+// Four 32-bit integer lanes of a group. The method keeps them in MMX
+// registers, two lanes to a register. On x86-64 the compiler carries MMX
+// values in SSE registers anyway, so there the four lanes share one register
+// and the moves between the integer and the float view cost nothing.
+#if defined(__x86_64__)
+struct Quad {
+    __m128i v;
+};
+inline Quad quadLoad(const void* p) { return {_mm_loadu_si128(static_cast<const __m128i*>(p))}; }
+inline Quad quadSet(int32_t x) { return {_mm_set1_epi32(x)}; }
+inline Quad quadAdd(Quad a, Quad b) { return {_mm_add_epi32(a.v, b.v)}; }
+inline Quad quadSub(Quad a, Quad b) { return {_mm_sub_epi32(a.v, b.v)}; }
+inline Quad quadAnd(Quad a, Quad b) { return {_mm_and_si128(a.v, b.v)}; }
+inline Quad quadXor(Quad a, Quad b) { return {_mm_xor_si128(a.v, b.v)}; }
+inline Quad quadGreater(Quad a, Quad b) { return {_mm_cmpgt_epi32(a.v, b.v)}; }
+template <int N> inline Quad quadShiftLeft(Quad a) { return {_mm_slli_epi32(a.v, N)}; }
+template <int N> inline Quad quadShiftRight(Quad a) { return {_mm_srli_epi32(a.v, N)}; }
+template <int N> inline Quad quadShiftRightSigned(Quad a) { return {_mm_srai_epi32(a.v, N)}; }
+inline bool quadAllSet(Quad a) { return _mm_movemask_epi8(a.v) == 0xFFFF; }
+inline __m128 quadToFloat(Quad a) { return _mm_cvtepi32_ps(a.v); }
+inline Quad quadBitsOf(__m128 x) { return {_mm_castps_si128(x)}; }
+inline __m128 quadAsFloatBits(Quad a) { return _mm_castsi128_ps(a.v); }
+#else
+struct Quad {
+    __m64 lo, hi;
+};
+inline Quad quadLoad(const void* p) {
+    return {loadPair(p), loadPair(static_cast<const char*>(p) + 8)};
+}
+inline Quad quadSet(int32_t x) { return {_mm_set1_pi32(x), _mm_set1_pi32(x)}; }
+inline Quad quadAdd(Quad a, Quad b) { return {_mm_add_pi32(a.lo, b.lo), _mm_add_pi32(a.hi, b.hi)}; }
+inline Quad quadSub(Quad a, Quad b) { return {_mm_sub_pi32(a.lo, b.lo), _mm_sub_pi32(a.hi, b.hi)}; }
+inline Quad quadAnd(Quad a, Quad b) { return {_mm_and_si64(a.lo, b.lo), _mm_and_si64(a.hi, b.hi)}; }
+inline Quad quadXor(Quad a, Quad b) { return {_mm_xor_si64(a.lo, b.lo), _mm_xor_si64(a.hi, b.hi)}; }
+inline Quad quadGreater(Quad a, Quad b) {
+    return {_mm_cmpgt_pi32(a.lo, b.lo), _mm_cmpgt_pi32(a.hi, b.hi)};
+}
+template <int N> inline Quad quadShiftLeft(Quad a) { return {_mm_slli_pi32(a.lo, N), _mm_slli_pi32(a.hi, N)}; }
+template <int N> inline Quad quadShiftRight(Quad a) { return {_mm_srli_pi32(a.lo, N), _mm_srli_pi32(a.hi, N)}; }
+template <int N> inline Quad quadShiftRightSigned(Quad a) {
+    return {_mm_srai_pi32(a.lo, N), _mm_srai_pi32(a.hi, N)};
+}
+inline bool quadAllSet(Quad a) { return _mm_movemask_pi8(_mm_and_si64(a.lo, a.hi)) == 0xFF; }
+inline __m128 quadToFloat(Quad a) { return _mm_cvtpi32x2_ps(a.lo, a.hi); }
+// SSE has no move between its registers and MMX: the lanes pass through the
+// frame, each load reading exactly what one store wrote, so that the stores
+// forward to the loads.
+inline Quad quadBitsOf(__m128 x) {
+    alignas(16) __m64 t[2];
+    _mm_store_ps(reinterpret_cast<float*>(t), x);
+    return {t[0], t[1]};
+}
+inline __m128 quadAsFloatBits(Quad a) {
+    alignas(16) unsigned char t[16];
+    memcpy(t, &a.lo, 8);
+    memcpy(t + 8, &a.hi, 8);
+    return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(t)),
+                        reinterpret_cast<const __m64*>(t + 8));
+}
+#endif
+
+// Written as an asm statement: the compiler is free to drop a prefetch
+// builtin, and does so in the exponential's loops.
+inline void prefetchNta(const void* p) { __asm__ volatile("prefetchnta %0" : : "m"(*static_cast<const char*>(p))); }
+
 inline void prefetchBelow(const float* vec, int32_t index) {
-    if (index >= 16) _mm_prefetch(reinterpret_cast<const char*>(vec + index - 16), _MM_HINT_NTA);
+    if (index >= 16) prefetchNta(vec + index - 16);
 }
 
 // ---- Base-10 logarithm ------------------------------------------------------
 
 // Each constant four times, in one 32-byte aligned block of the frame.
 struct alignas(32) LogConstants {
-    __m128 one, two, c0, c1, c2, c3, c4, ln2, log10e, significandMask, half, sqrtHalf;
+    __m128 one, two, c0, c1, c2, c3, c4, ln2, log10e, significandMask, half, sqrtHalf, exponentLsb;
 };
 
 constexpr double kLog10EDouble = 0.4342944819032518;
@@ -92,6 +160,13 @@ inline void classifyLane(float* p, uint32_t& m, int32_t& k, unsigned& flags, uns
     }
 }
 
+// The bulk of a vector is positive normal finite floats. For such a group
+// the reduction runs on the vector units alone: adding 0x4AFB0E (2^23 minus
+// the significand of sqrt(2)/2) to the bits carries into the exponent field
+// exactly when m stays in [sqrt(2)/2, 1), so k = ((b + 0x4AFB0E) >> 23) - 127
+// in three integer operations; m itself is raised into [1, sqrt(2)) by setting the lowest
+// exponent bit, a logic operation rather than an addition on the chain to
+// the result.
 inline void log10Sse(float* vec, int32_t n) {
     LogConstants c;
     c.one = splat(0x3F800000u);
@@ -106,77 +181,95 @@ inline void log10Sse(float* vec, int32_t n) {
     c.significandMask = splat(0x007FFFFFu);
     c.half = splat(0x3F000000u);
     c.sqrtHalf = splat(0x3F000000u | kSqrtHalfSignificand);
+    c.exponentLsb = splat(0x00800000u);
     // The loop reads the constants from this block, not from the data section.
     __asm__ volatile("" : "+m"(c));
 
     const int32_t perElement = n < 4 ? n : n % 4;
     if (n >= 4) {
-        _mm_prefetch(reinterpret_cast<const char*>(vec + n - (n >= 8 ? 8 : 4)), _MM_HINT_NTA);
-        const __m128 zero = _mm_setzero_ps();
-        const __m64 minNormal = _mm_set1_pi32(0x00800000);
-        const __m64 maxFinite = _mm_set1_pi32(0x7F7FFFFF);
-        const __m64 significandMask = _mm_set1_pi32(0x007FFFFF);
-        const __m64 sqrtHalfSignificand = _mm_set1_pi32(static_cast<int>(kSqrtHalfSignificand));
-        const __m64 bias = _mm_set1_pi32(126);
-        for (int32_t i = n - 4; i >= perElement; i -= 4) {
-            prefetchBelow(vec, i);
-            float* g = vec + i;
-            // A group of positive normal finite floats (bits 0x00800000 to
-            // 0x7F7FFFFF) is reduced on the vector units; any other lane sends
-            // the group through the lane-by-lane classification.
-            const __m64 b01 = loadPair(g), b23 = loadPair(g + 2);
-            const __m64 outside01 =
-                _mm_or_si64(_mm_cmpgt_pi32(minNormal, b01), _mm_cmpgt_pi32(b01, maxFinite));
-            const __m64 outside23 =
-                _mm_or_si64(_mm_cmpgt_pi32(minNormal, b23), _mm_cmpgt_pi32(b23, maxFinite));
+        prefetchNta(vec + n - (n >= 8 ? 8 : 4));
+        // b + 0x7F800000 is below -2^24 exactly for b in 0x00800000 ..
+        // 0x7F7FFFFF, the positive normal finite floats.
+        const Quad normalBias = quadSet(0x7F800000);
+        const Quad normalLimit = quadSet(-0x01000000);
+        const Quad carry = quadSet(0x00800000 - static_cast<int>(kSqrtHalfSignificand));
+        const Quad bias = quadSet(127);
+        // A group in two steps: the reduction up to s and z, then the
+        // polynomial and the store.
+        struct Reduced {
+            __m128 s, z, kf;
+            unsigned flags;
+        };
+        auto reduce = [&](float* g) -> Reduced {
+            const Quad b = quadLoad(g);
             unsigned flags = 0;
             __m128 m;
-            __m64 k01, k23;
-            if (_mm_movemask_pi8(_mm_or_si64(outside01, outside23)) == 0) {
-                // k = e - 126, one less where m is doubled (the compare mask is -1).
-                k01 = _mm_add_pi32(_mm_sub_pi32(_mm_srli_pi32(b01, 23), bias),
-                                   _mm_cmpgt_pi32(sqrtHalfSignificand, _mm_and_si64(b01, significandMask)));
-                k23 = _mm_add_pi32(_mm_sub_pi32(_mm_srli_pi32(b23, 23), bias),
-                                   _mm_cmpgt_pi32(sqrtHalfSignificand, _mm_and_si64(b23, significandMask)));
-                // m = significand | 0x3F000000, doubled below sqrt(2)/2: the float
-                // compare on these bits is the same test as on the significand.
+            Quad k;
+            if (__builtin_expect(quadAllSet(quadGreater(normalLimit, quadAdd(b, normalBias))), 1)) {
+                k = quadSub(quadShiftRight<23>(quadAdd(b, carry)), bias);
+                // m in [0.5, 1); below sqrt(2)/2 (the float compare on these
+                // bits is the test on the significand) its exponent goes up by one.
                 m = _mm_or_ps(_mm_and_ps(_mm_loadu_ps(g), c.significandMask), c.half);
-                m = _mm_add_ps(m, _mm_and_ps(m, _mm_cmplt_ps(m, c.sqrtHalf)));
+                m = _mm_or_ps(m, _mm_and_ps(_mm_cmplt_ps(m, c.sqrtHalf), c.exponentLsb));
             } else {
                 alignas(16) uint32_t mBits[4];
-                alignas(16) int32_t k[4];
-                classifyLane(g + 0, mBits[0], k[0], flags, 1);
-                classifyLane(g + 1, mBits[1], k[1], flags, 2);
-                classifyLane(g + 2, mBits[2], k[2], flags, 4);
-                classifyLane(g + 3, mBits[3], k[3], flags, 8);
+                alignas(16) int32_t kLanes[4];
+                classifyLane(g + 0, mBits[0], kLanes[0], flags, 1);
+                classifyLane(g + 1, mBits[1], kLanes[1], flags, 2);
+                classifyLane(g + 2, mBits[2], kLanes[2], flags, 4);
+                classifyLane(g + 3, mBits[3], kLanes[3], flags, 8);
                 m = _mm_load_ps(reinterpret_cast<const float*>(mBits));
-                k01 = loadPair(k);
-                k23 = loadPair(k + 2);
+                k = quadLoad(kLanes);
             }
-            const __m128 kf = _mm_movelh_ps(_mm_cvtpi32_ps(zero, k01), _mm_cvtpi32_ps(zero, k23));
-
+            Reduced v;
+            v.kf = quadToFloat(k);
             const __m128 d = _mm_sub_ps(m, c.one);
             const __m128 t = _mm_add_ps(m, c.one);
             __m128 r = _mm_rcp_ps(t);
             r = _mm_mul_ps(r, _mm_sub_ps(c.two, _mm_mul_ps(t, r)));
-            const __m128 s = _mm_mul_ps(d, r);
-            const __m128 z = _mm_mul_ps(s, s);
-            __m128 poly = _mm_add_ps(c.c3, _mm_mul_ps(z, c.c4));
-            poly = _mm_add_ps(c.c2, _mm_mul_ps(z, poly));
-            poly = _mm_add_ps(c.c1, _mm_mul_ps(z, poly));
-            poly = _mm_add_ps(c.c0, _mm_mul_ps(z, poly));
+            v.s = _mm_mul_ps(d, r);
+            v.z = _mm_mul_ps(v.s, v.s);
+            v.flags = flags;
+            return v;
+        };
+        auto finish = [&](const Reduced& v, float* g) {
+            __m128 poly = _mm_add_ps(c.c3, _mm_mul_ps(v.z, c.c4));
+            poly = _mm_add_ps(c.c2, _mm_mul_ps(v.z, poly));
+            poly = _mm_add_ps(c.c1, _mm_mul_ps(v.z, poly));
+            poly = _mm_add_ps(c.c0, _mm_mul_ps(v.z, poly));
             const __m128 result =
-                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(kf, c.ln2), _mm_mul_ps(s, poly)), c.log10e);
-
-            if (flags == 0) {
+                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(v.kf, c.ln2), _mm_mul_ps(v.s, poly)), c.log10e);
+            if (__builtin_expect(v.flags == 0, 1)) {
                 _mm_storeu_ps(g, result);
             } else {
                 alignas(16) uint32_t out[4];
                 _mm_store_ps(reinterpret_cast<float*>(out), result);
                 for (int lane = 0; lane < 4; ++lane)
-                    if (!(flags & (1u << lane))) storeFloatBits(g + lane, out[lane]);
+                    if (!(v.flags & (1u << lane))) storeFloatBits(g + lane, out[lane]);
             }
+        };
+#if defined(__x86_64__)
+        // Each group is one long chain of dependent steps, and the processor
+        // looks ahead too few instructions to overlap enough of them. With 16
+        // SSE registers the loop keeps two groups in flight: the next group
+        // is reduced while the polynomial of the current one is evaluated.
+        float* pendingAt = vec + n - 4;
+        Reduced pending = reduce(pendingAt);
+        for (int32_t i = n - 8; i >= perElement; i -= 4) {
+            prefetchBelow(vec, i);
+            const Reduced next = reduce(vec + i);
+            finish(pending, pendingAt);
+            pending = next;
+            pendingAt = vec + i;
         }
+        finish(pending, pendingAt);
+#else
+        // With eight SSE registers a second group in flight only spills.
+        for (int32_t i = n - 4; i >= perElement; i -= 4) {
+            prefetchBelow(vec, i);
+            finish(reduce(vec + i), vec + i);
+        }
+#endif
     }
     _mm_empty();
     for (int32_t i = perElement - 1; i >= 0; --i) log10ElementSse(vec + i);
@@ -207,47 +300,47 @@ __attribute__((noinline)) void expElementSse(float* p) {
 // e^x = e^r * 2^n with n = round(x*log2(e)) and r = x - n*ln2 in two parts;
 // e^r by the Pade [3/3] quotient (E + O)/(E - O), E = 120 + 12r^2,
 // O = 60r + r^3. The screening keeps n in [-126, 126], so 2^n built from its
-// bits is a normal float. x01 and x23 hold the bits of x, two lanes each.
-inline __m128 expGroup(__m128 x, __m64 x01, __m64 x23, const ExpConstants& c) {
+// bits is a normal float. sign is all ones in the lanes of negative x.
+struct ExpReduced {
+    __m128 even, odd, scale;
+};
+
+inline ExpReduced expReduce(__m128 x, Quad sign, const ExpConstants& c) {
     const __m128 signedMagic = _mm_or_ps(c.magic, _mm_and_ps(x, c.signMask));
     const __m128 shifted = _mm_add_ps(_mm_mul_ps(x, c.log2e), signedMagic);
     const __m128 nf = _mm_sub_ps(shifted, signedMagic);
 
     // The integer n is in the low significand bits of the shifted value, with
-    // the sign of x; 2^n is (n << 23) + the bits of 1.0. The halves move
-    // between the register files in 8-byte pieces, which the loads pick up
-    // straight from the stores.
-    __m64 shifted01, shifted23;
-    _mm_storel_pi(&shifted01, shifted);
-    _mm_storeh_pi(&shifted23, shifted);
-    const __m64 low16 = _mm_set1_pi32(0xFFFF);
-    const __m64 exponentBase = _mm_set1_pi32(static_cast<int>(kSseOneBits));
-    const __m64 sign01 = _mm_srai_pi32(x01, 31), sign23 = _mm_srai_pi32(x23, 31);
-    const __m64 n01 = _mm_sub_pi32(_mm_xor_si64(_mm_and_si64(shifted01, low16), sign01), sign01);
-    const __m64 n23 = _mm_sub_pi32(_mm_xor_si64(_mm_and_si64(shifted23, low16), sign23), sign23);
-    const __m64 scale01 = _mm_add_pi32(_mm_slli_pi32(n01, 23), exponentBase);
-    const __m64 scale23 = _mm_add_pi32(_mm_slli_pi32(n23, 23), exponentBase);
-    const __m128 scale = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), &scale01), &scale23);
+    // the sign of x; 2^n is (n << 23) + the bits of 1.0.
+    const Quad n = quadSub(quadXor(quadAnd(quadBitsOf(shifted), quadSet(0xFFFF)), sign), sign);
+    ExpReduced v;
+    v.scale = quadAsFloatBits(quadAdd(quadShiftLeft<23>(n), quadSet(static_cast<int>(kSseOneBits))));
 
     const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nf, c.negLn2High), x), _mm_mul_ps(nf, c.ln2Low));
     const __m128 r2Plus10 = _mm_add_ps(_mm_mul_ps(r, r), c.ten);
-    const __m128 even = _mm_mul_ps(c.twelve, r2Plus10);
-    const __m128 odd = _mm_mul_ps(r, _mm_add_ps(r2Plus10, c.fifty));
-    const __m128 den = _mm_sub_ps(even, odd);
-    __m128 q = _mm_rcp_ps(den);
-    q = _mm_mul_ps(q, _mm_sub_ps(c.two, _mm_mul_ps(den, q)));
-    return _mm_mul_ps(_mm_mul_ps(_mm_add_ps(even, odd), q), scale);
+    v.even = _mm_mul_ps(c.twelve, r2Plus10);
+    v.odd = _mm_mul_ps(r, _mm_add_ps(r2Plus10, c.fifty));
+    return v;
 }
 
-// All ones in a lane whose bits b pass the screening as ordinary.
-inline __m64 ordinaryLanes(__m64 b) {
-    const __m64 magnitude = _mm_and_si64(b, _mm_set1_pi32(0x7FFFFFFF));
-    const __m64 notTiny = _mm_cmpgt_pi32(magnitude, _mm_set1_pi32(static_cast<int>(kTinyBits)));
-    const __m64 belowOverflow = _mm_cmpgt_pi32(_mm_set1_pi32(kOverflowBits), b);
-    const __m64 aboveUnderflow =
-        _mm_or_si64(_mm_cmpgt_pi32(_mm_set1_pi32(static_cast<int>(kUnderflowBits)), magnitude),
-                    _mm_cmpgt_pi32(b, _mm_set1_pi32(-1)));
-    return _mm_and_si64(_mm_and_si64(notTiny, belowOverflow), aboveUnderflow);
+inline __m128 expFinish(const ExpReduced& v, const ExpConstants& c) {
+    const __m128 den = _mm_sub_ps(v.even, v.odd);
+    __m128 q = _mm_rcp_ps(den);
+    q = _mm_mul_ps(q, _mm_sub_ps(c.two, _mm_mul_ps(den, q)));
+    return _mm_mul_ps(_mm_mul_ps(_mm_add_ps(v.even, v.odd), q), v.scale);
+}
+
+inline __m128 expGroup(__m128 x, Quad sign, const ExpConstants& c) { return expFinish(expReduce(x, sign, c), c); }
+
+// All ones in a lane whose bits b pass the screening as ordinary: above tiny
+// in magnitude, and below the overflow threshold if positive or below the
+// underflow threshold in magnitude if negative. sign is b's sign spread over
+// the lane.
+inline Quad ordinaryLanes(Quad b, Quad sign) {
+    const Quad magnitude = quadAnd(b, quadSet(0x7FFFFFFF));
+    const Quad limit = quadAdd(quadSet(kOverflowBits),
+                               quadAnd(sign, quadSet(static_cast<int>(kUnderflowBits) - kOverflowBits)));
+    return quadAnd(quadGreater(magnitude, quadSet(static_cast<int>(kTinyBits))), quadGreater(limit, magnitude));
 }
 
 inline void expSse(float* vec, int32_t n) {
@@ -263,7 +356,7 @@ inline void expSse(float* vec, int32_t n) {
     c.two = splat(0x40000000u);
     __asm__ volatile("" : "+m"(c));
 
-    _mm_prefetch(reinterpret_cast<const char*>(vec + (n >= 8 ? n - 8 : 0)), _MM_HINT_NTA);
+    prefetchNta(vec + (n >= 8 ? n - 8 : 0));
     // Scanning down, ordinary elements gather into groups of four; special
     // ones are finished on the spot and take no place in a group.
     alignas(16) int32_t index[4];
@@ -272,16 +365,37 @@ inline void expSse(float* vec, int32_t n) {
     int32_t i = n - 1;
     while (i >= 0) {
         if (gathered == 0) {
-            if (i < 3) break;  // three or fewer left: the x87 method
-            // Four ordinary neighbours are the next group as they stand.
-            float* g = vec + i - 3;
-            const __m64 b01 = loadPair(g), b23 = loadPair(g + 2);
-            if (_mm_movemask_pi8(_mm_and_si64(ordinaryLanes(b01), ordinaryLanes(b23))) == 0xFF) {
+            // Runs of four ordinary neighbours are groups as they stand.
+#if defined(__x86_64__)
+            // Two groups in flight, as in the logarithm: the next group is
+            // screened and reduced before the current one is finished.
+            float* pendingAt = nullptr;
+            ExpReduced pending;
+            while (i >= 3) {
+                float* g = vec + i - 3;
+                const Quad b = quadLoad(g);
+                const Quad sign = quadShiftRightSigned<31>(b);
+                if (__builtin_expect(!quadAllSet(ordinaryLanes(b, sign)), 0)) break;
                 prefetchBelow(vec, i - 3);
-                _mm_storeu_ps(g, expGroup(_mm_loadu_ps(g), b01, b23, c));
+                const ExpReduced next = expReduce(_mm_loadu_ps(g), sign, c);
+                if (pendingAt) _mm_storeu_ps(pendingAt, expFinish(pending, c));
+                pending = next;
+                pendingAt = g;
                 i -= 4;
-                continue;
             }
+            if (pendingAt) _mm_storeu_ps(pendingAt, expFinish(pending, c));
+#else
+            while (i >= 3) {
+                float* g = vec + i - 3;
+                const Quad b = quadLoad(g);
+                const Quad sign = quadShiftRightSigned<31>(b);
+                if (__builtin_expect(!quadAllSet(ordinaryLanes(b, sign)), 0)) break;
+                prefetchBelow(vec, i - 3);
+                _mm_storeu_ps(g, expGroup(_mm_loadu_ps(g), sign, c));
+                i -= 4;
+            }
+#endif
+            if (i < 3) break;  // three or fewer left: the x87 method
         }
         if ((i & 7) == 0) prefetchBelow(vec, i);
         const uint32_t b = floatBitsOf(vec + i);
@@ -298,7 +412,8 @@ inline void expSse(float* vec, int32_t n) {
             if (++gathered == 4) {
                 alignas(16) uint32_t out[4];
                 const __m128 x = _mm_load_ps(reinterpret_cast<const float*>(xBits));
-                _mm_store_ps(reinterpret_cast<float*>(out), expGroup(x, loadPair(xBits), loadPair(xBits + 2), c));
+                _mm_store_ps(reinterpret_cast<float*>(out),
+                             expGroup(x, quadShiftRightSigned<31>(quadLoad(xBits)), c));
                 for (int lane = 0; lane < 4; ++lane) storeFloatBits(vec + index[lane], out[lane]);
                 gathered = 0;
             }

@@ -219,6 +219,30 @@ TEST_P(ExpTest, SpecialAndOrdinaryValuesInEveryOrder) {
     } while (std::next_permutation(six.begin(), six.end()));
 }
 
+TEST_P(ExpTest, SparseSpecialValuesInLongVectors) {
+    // Runs of whole groups broken now and then by a special value: the scan
+    // leaves the group loop with a group still unfinished, gathers across
+    // the special value and comes back; every element keeps its own result.
+    Lcg lcg(2718);
+    const uint32_t specials[] = {bits(0.0f), bits(100.0f), bits(-100.0f)};
+    for (int n : {61, 64, 203}) {
+        for (int round = 0; round < 40; ++round) {
+            std::vector<uint32_t> in(n);
+            for (int i = 0; i < n; ++i)
+                in[i] = lcg.next() % 16 == 0 ? specials[lcg.next() % 3]
+                                             : bits(static_cast<float>(lcg.uniform(-80.0, 80.0)));
+            const std::vector<uint32_t> out = runExp(in);
+            for (int i = 0; i < n; ++i) {
+                Expect e = Expect::Exp;
+                if (in[i] == bits(0.0f)) e = Expect::One;
+                if (in[i] == bits(100.0f)) e = Expect::PlusInf;
+                if (in[i] == bits(-100.0f) && tier() != 0) e = Expect::PlusZero;
+                ASSERT_TRUE(checkResult(tier(), n, i, in[i], out[i], e)) << "round " << round;
+            }
+        }
+    }
+}
+
 TEST_P(ExpTest, VectorFlushAgainstInaccessiblePagesIsProcessedInPlace) {
     const int longest = 40;
     zebtest::GuardPages region(longest * sizeof(float));

@@ -220,6 +220,30 @@ TEST_P(Log10Test, MixedGroupsInEveryOrder) {
     } while (std::next_permutation(four.begin(), four.end()));
 }
 
+TEST_P(Log10Test, SparseSpecialValuesInLongVectors) {
+    // Groups with a special lane now and then among whole ordinary groups:
+    // a flagged group keeps its special results and its ordinary lanes, and
+    // the groups before and after it are untouched by its flags.
+    Lcg lcg(1414);
+    const uint32_t specials[] = {bits(-2.0f), 0x00000000u, kPlusInf};
+    for (int n : {61, 64, 203}) {
+        for (int round = 0; round < 40; ++round) {
+            std::vector<uint32_t> in(n);
+            for (int i = 0; i < n; ++i)
+                in[i] = lcg.next() % 16 == 0 ? specials[lcg.next() % 3]
+                                             : bits(static_cast<float>(pow(10.0, lcg.uniform(-30.0, 30.0))));
+            const std::vector<uint32_t> out = runLog(in);
+            for (int i = 0; i < n; ++i) {
+                const Expect e = in[i] == bits(-2.0f) ? Expect::DefaultNaN
+                                 : in[i] == 0u         ? Expect::MinusInf
+                                 : in[i] == kPlusInf   ? Expect::PlusInf
+                                                       : Expect::Log;
+                ASSERT_TRUE(checkResult(tier(), n, i, in[i], out[i], e)) << "round " << round;
+            }
+        }
+    }
+}
+
 TEST_P(Log10Test, VectorFlushAgainstInaccessiblePagesIsProcessedInPlace) {
     const int longest = 40;
     zebtest::GuardPages region(longest * sizeof(float));
