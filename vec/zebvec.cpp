@@ -62,48 +62,15 @@ inline float extremum(ExtremumKernel kernel, const char* funcName, const float* 
 }  // namespace
 
 namespace tier0 {
-void ZEB_CALL zebsbThresh1(float* vec, int32_t len, float thresh, int32_t relOp) {
-    threshFloat(threshFloatKernel, vec, len, thresh, relOp);
-}
-void ZEB_CALL zebwbThresh1(int16_t* vec, int32_t len, int32_t thresh, int32_t relOp) {
-    threshShort(threshShortKernel, vec, len, thresh, relOp);
-}
-float ZEB_CALL zebsMax(const float* vec, int32_t len) {
-    return extremum(maxKernel, "zebsMax", vec, len);
-}
-float ZEB_CALL zebsMin(const float* vec, int32_t len) {
-    return extremum(minKernel, "zebsMin", vec, len);
-}
+#include "vec/vec_entries.inc"
 }  // namespace tier0
 
 namespace tier4 {
-void ZEB_CALL zebsbThresh1(float* vec, int32_t len, float thresh, int32_t relOp) {
-    threshFloat(threshFloatKernel, vec, len, thresh, relOp);
-}
-void ZEB_CALL zebwbThresh1(int16_t* vec, int32_t len, int32_t thresh, int32_t relOp) {
-    threshShort(threshShortKernel, vec, len, thresh, relOp);
-}
-float ZEB_CALL zebsMax(const float* vec, int32_t len) {
-    return extremum(maxKernel, "zebsMax", vec, len);
-}
-float ZEB_CALL zebsMin(const float* vec, int32_t len) {
-    return extremum(minKernel, "zebsMin", vec, len);
-}
+#include "vec/vec_entries.inc"
 }  // namespace tier4
 
 namespace tier5 {
-void ZEB_CALL zebsbThresh1(float* vec, int32_t len, float thresh, int32_t relOp) {
-    threshFloat(threshFloatKernel, vec, len, thresh, relOp);
-}
-void ZEB_CALL zebwbThresh1(int16_t* vec, int32_t len, int32_t thresh, int32_t relOp) {
-    threshShort(threshShortKernel, vec, len, thresh, relOp);
-}
-float ZEB_CALL zebsMax(const float* vec, int32_t len) {
-    return extremum(maxKernel, "zebsMax", vec, len);
-}
-float ZEB_CALL zebsMin(const float* vec, int32_t len) {
-    return extremum(minKernel, "zebsMin", vec, len);
-}
+#include "vec/vec_entries.inc"
 }  // namespace tier5
 
 }  // namespace zeb
