@@ -1,6 +1,9 @@
 # Instruction-set flags per tier. Code outside the SSE kernels (the frame, the
-# entry functions, tier 0) is built with the base flags, which on i686 allow
-# neither MMX nor SSE, so it runs on any x86 processor.
+# entry functions, tier 0) is built with the base flags. On i686 these are the
+# i486 instruction set: classes 0 to 3 include Pentiums and 486s, which have
+# neither CMOV nor FCOMI (nor MMX or SSE), and everything that runs before a
+# tier is bound must run there too. The SSE tiers only ever run on P6 and
+# later processors, so they keep the P6 instructions.
 if(ZEB_TARGET_ARCH STREQUAL "x86_64")
   # The x86-64 calling convention itself uses SSE registers; tier 0 keeps its
   # arithmetic on the x87 and is never vectorised.
@@ -10,10 +13,10 @@ if(ZEB_TARGET_ARCH STREQUAL "x86_64")
   set(ZEB_TIER4_FLAGS -mno-sse3)
   set(ZEB_TIER5_FLAGS -mno-sse3)
 else()
-  set(ZEB_BASE_FLAGS -march=i686 -mtune=generic -mno-mmx -mno-sse -mfpmath=387)
+  set(ZEB_BASE_FLAGS -march=i486 -mtune=generic -mno-mmx -mno-sse -mfpmath=387)
   set(ZEB_TIER0_FLAGS "")
-  set(ZEB_TIER4_FLAGS -mmmx -msse -mno-sse2)
-  set(ZEB_TIER5_FLAGS -mmmx -msse -msse2 -mno-sse3)
+  set(ZEB_TIER4_FLAGS -march=i686 -mmmx -msse -mno-sse2)
+  set(ZEB_TIER5_FLAGS -march=i686 -mmmx -msse -msse2 -mno-sse3)
 endif()
 
 # zeb_sources(<COMMON|TIER0|TIER4|TIER5> files...): adds library sources, each

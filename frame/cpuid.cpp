@@ -6,7 +6,17 @@ namespace zeb {
 
 namespace {
 
+// The testing library can answer in the processor's place (ZEB_TEST_CPUID);
+// the leaf logic below runs on its answers just as on the real ones.
 void cpuid(uint32_t leaf, uint32_t& eax, uint32_t& ebx, uint32_t& ecx, uint32_t& edx) {
+    testing::CpuidRegisters injected;
+    if (testing::injectedCpuid(leaf, injected)) {
+        eax = injected.eax;
+        ebx = injected.ebx;
+        ecx = injected.ecx;
+        edx = injected.edx;
+        return;
+    }
     __asm__ volatile("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx), "=d"(edx) : "a"(leaf), "c"(0));
 }
 
@@ -38,8 +48,7 @@ bool hasCpuid() {
 }  // namespace
 
 bool readCpuid(CpuidWords& words) {
-    if (testing::injectedCpuid(words)) return true;
-    if (!hasCpuid()) return false;
+    if (!testing::injectingCpuid() && !hasCpuid()) return false;
     uint32_t eax, ebx, ecx, edx;
     cpuid(0, eax, ebx, ecx, edx);
     words.maxLeaf = eax;

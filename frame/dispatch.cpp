@@ -3,6 +3,7 @@
 #include "cpuid.h"
 #include "platform.h"
 
+#include <type_traits>
 
 namespace zeb {
 
@@ -11,14 +12,25 @@ Implementation zebSlotTable[kExportCount] = {};
 namespace {
 int32_t g_boundTier = -1;
 
-template <typename F>
-Implementation impl(F* function) {
-    return reinterpret_cast<Implementation>(function);
+// An implementation must have its export's own signature (the tier-0
+// declaration, which the export list generates). A missing one cannot be
+// written as a null: nothing is deduced from nullptr, so an incomplete column
+// of a populated tier does not build.
+template <typename Expected, typename F>
+constexpr F* implementationOf(F* function) {
+    static_assert(std::is_same_v<F, Expected>, "implementation with another signature");
+    return function;
 }
 }  // namespace
 
+// The casts are folded at compile time, so the table is constant data, whole
+// before any code of the library runs (the DLL has no start-up code that
+// could construct it).
+#define IMPL(name, function) \
+    reinterpret_cast<Implementation>(implementationOf<decltype(tier0::name)>(function))
 #define ROW(row, name, t0, t4, t5) \
-    {&zebSlotTable[row], {impl(t0), nullptr, nullptr, nullptr, impl(t4), impl(t5)}}
+    {&zebSlotTable[row],           \
+     {IMPL(name, t0), nullptr, nullptr, nullptr, IMPL(name, t4), IMPL(name, t5)}}
 
 // Columns: tier 0, tier 4, tier 5 (tiers 1 to 3 are never populated). A tier
 // binds only when its whole column is filled. zebFree and zebcAdd are one
@@ -55,6 +67,9 @@ const DispatchRow kDispatchTable[] = {
     {reinterpret_cast<Implementation*>(~uintptr_t{0}), {}},
 };
 #undef ROW
+#undef IMPL
+static_assert(sizeof(kDispatchTable) / sizeof(kDispatchTable[0]) == kExportCount + 1,
+              "one row per export and the sentinel");
 
 const int32_t kDispatchRowCount = kExportCount;
 
@@ -100,29 +115,19 @@ bool fillSlots(int32_t tier) {
     return true;
 }
 
-int32_t bindAvailableRows(int32_t tier) {
-    if (tier < 0 || tier >= kTierCount) return 0;
-    int32_t bound = 0;
-    for (int32_t row = 0; row < kDispatchRowCount; ++row) {
-        Implementation implementation = kDispatchTable[row].tiers[tier];
-        if (implementation == nullptr) continue;
-        *kDispatchTable[row].slot = implementation;
-        ++bound;
-    }
-    return bound;
-}
-
-bool tierIsComplete(int32_t tier) {
+namespace {
+bool fillsEverySlot(int32_t tier) {
     if (tier < 0 || tier >= kTierCount) return false;
     for (int32_t row = 0; row < kDispatchRowCount; ++row)
         if (kDispatchTable[row].tiers[tier] == nullptr) return false;
     return true;
 }
+}  // namespace
 
 int32_t tierForClass(int32_t processorClass) {
     if (kDispatchRowCount <= 0 || processorClass < 0 || processorClass > 5) return -1;
     for (const int32_t* tier = kWaterfall[processorClass]; *tier != WATERFALL_END; ++tier)
-        if (tierIsComplete(*tier)) return *tier;
+        if (fillsEverySlot(*tier)) return *tier;
     return -1;
 }
 

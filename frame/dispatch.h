@@ -39,11 +39,6 @@ ZEB_INTERNAL int32_t classifyProcessorWords(const CpuidWords& words);
 int32_t classifyProcessor();
 ZEB_INTERNAL bool fillSlots(int32_t tier);
 bool selectTier();
-// Binds the rows that have an implementation for `tier` and leaves the
-// others as they are; returns how many were bound (testing only).
-ZEB_INTERNAL int32_t bindAvailableRows(int32_t tier);
-// True when every row has an implementation for `tier`.
-ZEB_INTERNAL bool tierIsComplete(int32_t tier);
 // The tier whose slots are bound (-1 before a successful bind).
 ZEB_INTERNAL int32_t boundTier();
 // The first tier of the class's waterfall that fills every slot, or -1.

@@ -2,9 +2,12 @@
 
 #include "entry.h"
 
-// When process attach fails, the runtime calls back with DLL_PROCESS_DETACH
+// The DLL's entry point, called by the system itself: the library links no
+// start-up code of the toolchain, which would need a P6 processor (and the
+// library has nothing for it to do: no constructors, no TLS variables).
+// When process attach fails, the system calls back with DLL_PROCESS_DETACH
 // before refusing the load, which releases the index and any context.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI zebDllEntry(HINSTANCE, DWORD reason, LPVOID) {
     switch (reason) {
         case DLL_PROCESS_ATTACH:
             return zeb::processAttach() ? TRUE : FALSE;

@@ -22,26 +22,44 @@ const char* g_tierBoxText = nullptr;
 const char* g_tierBoxCaption = nullptr;
 
 // Injected words for an in-process selectTier, or from ZEB_TEST_CPUID
-// ("maxLeaf:versionWord:featureWord", hex) for the load itself.
+// ("maxLeaf:versionWord:featureWord", hex) for the load itself. They stand
+// for a processor whose CPUID answers leaf 0 with the highest leaf and leaf 1
+// with the version and feature words, and every other leaf with zeros.
 bool g_injecting = false;
 CpuidWords g_injected{};
 
 bool loadTimeWords(CpuidWords& words) {
     const char* text = getenv("ZEB_TEST_CPUID");
     if (text == nullptr) return false;
-    unsigned maxLeaf, version, features;
-    if (sscanf(text, "%x:%x:%x", &maxLeaf, &version, &features) != 3) return false;
-    words = CpuidWords{maxLeaf, version, features};
+    // (strtoul rather than sscanf: the toolchain's own sscanf on Windows
+    // wants start-up code that the library does not link.)
+    uint32_t parsed[3];
+    for (uint32_t& value : parsed) {
+        char* end = nullptr;
+        value = static_cast<uint32_t>(strtoul(text, &end, 16));
+        if (end == text) return false;
+        text = *end == ':' ? end + 1 : end;
+    }
+    words = CpuidWords{parsed[0], parsed[1], parsed[2]};
     return true;
 }
 }  // namespace
 
-bool injectedCpuid(CpuidWords& words) {
-    if (g_injecting) {
-        words = g_injected;
-        return true;
+bool injectingCpuid() {
+    CpuidWords words;
+    return g_injecting || loadTimeWords(words);
+}
+
+bool injectedCpuid(uint32_t leaf, CpuidRegisters& registers) {
+    CpuidWords words = g_injected;
+    if (!g_injecting && !loadTimeWords(words)) return false;
+    registers = CpuidRegisters{0, 0, 0, 0};
+    if (leaf == 0) registers.eax = words.maxLeaf;
+    if (leaf == 1) {
+        registers.eax = words.versionWord;
+        registers.edx = words.featureWord;
     }
-    return loadTimeWords(words);
+    return true;
 }
 
 bool captureTierErrorBox(const char* text, const char* caption) {
@@ -49,7 +67,10 @@ bool captureTierErrorBox(const char* text, const char* caption) {
     // without a desktop to close it on.
     if (!g_injecting) {
         if (getenv("ZEB_TEST_CPUID") == nullptr) return false;
-        fprintf(stderr, "%s: %s\n", caption, text);
+        fputs(caption, stderr);
+        fputs(": ", stderr);
+        fputs(text, stderr);
+        fputs("\n", stderr);
     }
     g_tierBoxText = text;
     g_tierBoxCaption = caption;
@@ -81,16 +102,15 @@ using namespace zeb;
 
 // The tiers lay out their FFT tables differently, so a thread that changes
 // tier must not find the other tier's tables in its cache.
+// A tier that cannot be bound fails at its first row and writes nothing, so
+// the current binding and its tables stay.
 int ZEB_CALL zebTestBindTier(int tier) {
-    if (!tierIsComplete(tier)) return 0;
-    releaseContextCache(getThreadContext());
-    return fillSlots(tier) ? 1 : 0;
+    ThreadContext* context = getThreadContext();
+    if (!fillSlots(tier)) return 0;
+    releaseContextCache(context);
+    return 1;
 }
 int ZEB_CALL zebTestBoundTier(void) { return boundTier(); }
-int ZEB_CALL zebTestBindTierRows(int tier) {
-    releaseContextCache(getThreadContext());
-    return bindAvailableRows(tier);
-}
 
 int ZEB_CALL zebTestClassifyProcessor(unsigned maxLeaf, unsigned versionWord,
                                       unsigned featureWord) {

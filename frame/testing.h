@@ -6,13 +6,20 @@
 
 namespace zeb::testing {
 
+// What a CPUID instruction returns in its four registers.
+struct CpuidRegisters {
+    uint32_t eax, ebx, ecx, edx;
+};
+
 #if defined(ZEB_TESTING)
-bool injectedCpuid(CpuidWords& words);
+bool injectingCpuid();
+bool injectedCpuid(uint32_t leaf, CpuidRegisters& registers);
 bool captureTierErrorBox(const char* text, const char* caption);
 bool failNextContextAllocation();
 bool failNextAllocation();
 #else
-inline bool injectedCpuid(CpuidWords&) { return false; }
+inline bool injectingCpuid() { return false; }
+inline bool injectedCpuid(uint32_t, CpuidRegisters&) { return false; }
 inline bool captureTierErrorBox(const char*, const char*) { return false; }
 inline bool failNextContextAllocation() { return false; }
 inline bool failNextAllocation() { return false; }

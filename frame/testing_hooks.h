@@ -16,9 +16,6 @@
 // The calling thread's FFT tables are released with a successful rebind.
 ZEB_HOOK int ZEB_CALL zebTestBindTier(int tier);
 ZEB_HOOK int ZEB_CALL zebTestBoundTier(void);
-// Binds every row `tier` implements over the current binding; returns the
-// number of rows bound (a tier under construction can be tested this way).
-ZEB_HOOK int ZEB_CALL zebTestBindTierRows(int tier);
 ZEB_HOOK int ZEB_CALL zebTestClassifyProcessor(unsigned maxLeaf, unsigned versionWord,
                                                unsigned featureWord);
 ZEB_HOOK int ZEB_CALL zebTestTierForClass(int processorClass);

@@ -5,10 +5,6 @@
 // the argument checks and independent references (oracles.h); the runs of
 // one call are then compared across tiers and placements where the library
 // promises the same bits. Any finding aborts, so libFuzzer keeps the input.
-//
-// Exports whose tier-0 body is still a do-nothing placeholder (it reports no
-// failed check) and tier rows that are not implemented yet are left out;
-// they join automatically once they land.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,7 +15,6 @@
 #include "HalvoZEB.h"
 #include "arena.h"
 #include "checks.h"
-#include "dispatch.h"
 #include "input.h"
 #include "oracles.h"
 #include "stats.h"
@@ -41,87 +36,28 @@ int32_t ZEBAPI recordReport(int32_t status, const char* funcName, const char* co
 
 // ---- Tiers ------------------------------------------------------------------------
 
-#define ZEB_FUZZ_ROW(name, ordinal, row, argBytes, result, params) {#name, row},
-struct NameRow {
-    const char* name;
-    int row;
-};
-const NameRow kRows[] = {ZEB_EXPORT_LIST(ZEB_FUZZ_ROW)};
-
-int rowOf(Op op) {
-    for (const NameRow& r : kRows)
-        if (!strcmp(r.name, opName(op))) return r.row;
-    abort();
-}
-
 struct TierPlan {
     int tier;
-    bool runs[kOpCount];
 };
 std::vector<TierPlan> g_plans;
 
+// Every populated tier binds whole; one that does not is a finding.
 void bindTier(int tier) {
-    zebTestBindTier(0);
-    if (tier != 0 && !zebTestBindTier(tier)) zebTestBindTierRows(tier);
-}
-
-// A placeholder does nothing, so it reports no failed check either.
-bool tier0Reports(Op op) {
-    g_reports.clear();
-    switch (op) {
-        case Op::SbSet: zebsbSet(0, nullptr, 0); break;
-        case Op::CbSet: zebcbSet(0, 0, nullptr, 0); break;
-        case Op::CbZero: zebcbZero(nullptr, 0); break;
-        case Op::SbCopy: zebsbCopy(nullptr, nullptr, 0); break;
-        case Op::CbCopy: zebcbCopy(nullptr, nullptr, 0); break;
-        case Op::SbAdd1: zebsbAdd1(0, nullptr, 0); break;
-        case Op::SbSub1: zebsbSub1(0, nullptr, 0); break;
-        case Op::SbMpy1: zebsbMpy1(0, nullptr, 0); break;
-        case Op::SbSub2: zebsbSub2(nullptr, nullptr, 0); break;
-        case Op::SbMpy2: zebsbMpy2(nullptr, nullptr, 0); break;
-        case Op::CbMpy2: zebcbMpy2(nullptr, nullptr, 0); break;
-        case Op::CFft: zebcFft(nullptr, -1, 1); break;
-        case Op::CbMag: zebcbMag(nullptr, nullptr, 0); break;
-        case Op::CWinHann: zebcWinHann(nullptr, 0); break;
-        case Op::SbLg1: zebsbLg1(nullptr, 0); break;
-        case Op::SbExp1: zebsbExp1(nullptr, 0); break;
-        case Op::SbThresh1: zebsbThresh1(nullptr, 0, 0, 0); break;
-        case Op::WbThresh1: zebwbThresh1(nullptr, 0, 0, 0); break;
-        case Op::SMax: zebsMax(nullptr, 0); break;
-        case Op::SMin: zebsMin(nullptr, 0); break;
-        case Op::SbFloatToInt: zebsbFloatToInt(nullptr, nullptr, 0, 8, 0x80); break;
-        default: return true;  // checks nothing: the frame and the arithmetic unit
+    if (zebTestBindTier(tier) != 1 || zebTestBoundTier() != tier) {
+        fprintf(stderr, "zeb_fuzz: tier %d does not bind\n", tier);
+        abort();
     }
-    const bool reported = !g_reports.empty();
-    g_reports.clear();
-    return reported;
 }
 
 void planTiers() {
-    bindTier(0);
-    TierPlan zero{0, {}};
-    for (int op = 0; op < kOpCount; ++op) zero.runs[op] = tier0Reports(static_cast<Op>(op));
-    g_plans.push_back(zero);
+    g_plans.push_back({0});
     const int cls = zebTestProcessorClass();
-    std::vector<int> sse;
-    if (cls == 4 || cls == 5) sse.push_back(4);
-    if (cls == 5) sse.push_back(5);
-    for (int tier : sse) {
-        TierPlan plan{tier, {}};
-        bool any = false;
-        for (int op = 0; op < kOpCount; ++op) {
-            plan.runs[op] = zeb::dispatchTable()[rowOf(static_cast<Op>(op))].tiers[tier] != nullptr;
-            any = any || plan.runs[op];
-        }
-        if (any) g_plans.push_back(plan);
-    }
-    fprintf(stderr, "zeb_fuzz: processor class %d; exports run per tier:\n", cls);
-    for (const TierPlan& plan : g_plans) {
-        fprintf(stderr, "  tier %d:", plan.tier);
-        for (int op = 0; op < kOpCount; ++op)
-            if (plan.runs[op]) fprintf(stderr, " %s", opName(static_cast<Op>(op)));
-        fprintf(stderr, "\n");
-    }
+    if (cls == 4 || cls == 5) g_plans.push_back({4});
+    if (cls == 5) g_plans.push_back({5});
+    fprintf(stderr, "zeb_fuzz: processor class %d; every export runs in tier", cls);
+    for (const TierPlan& plan : g_plans) fprintf(stderr, " %d", plan.tier);
+    fprintf(stderr, "\n");
+    bindTier(0);
 }
 
 // The FFT caches tables per thread in the bound tier's layout; each tier's
@@ -400,7 +336,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bindTier(plan.tier);
         for (size_t i = 0; i < calls.size(); ++i) {
             const Call& call = calls[i];
-            if (!plan.runs[static_cast<int>(call.op)]) continue;
             TierRun run{plan.tier, {}};
             for (int placement = 0; placement < 2; ++placement) {
                 run.placements[placement] = runCall(call, plan.tier, placement);
@@ -410,7 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             noteCall(call.op, plan.tier);
             runs[i].push_back(std::move(run));
         }
-        if (plan.runs[static_cast<int>(Op::CFft)]) releaseFftTables();
+        releaseFftTables();
     }
     bindTier(0);
     static unsigned inputs = 0;

@@ -58,15 +58,6 @@ class FftTransform : public zebtest::TierTest {
         }
         return ::testing::AssertionSuccess();
     }
-
-    // Whether this tier's zebsbMpy1 already scales (the arithmetic unit may
-    // still be a placeholder in a partial build).
-    static bool scalingAvailable() {
-        float v[2] = {3.0f, -5.0f};
-        zebtest::ReportRecorder recorder;
-        zebsbMpy1(0.5f, v, 2);
-        return v[0] == 1.5f && v[1] == -2.5f;
-    }
 };
 
 std::vector<FloatComplex> bitReversed(const std::vector<FloatComplex>& x, int order) {
@@ -143,7 +134,6 @@ TEST_P(FftTransform, ForwardThenUnscaledInverseGivesNTimesTheInput) {
 }
 
 TEST_P(FftTransform, ScaledInverseIsTheUnscaledTimesOneOverN) {
-    if (!scalingAvailable()) GTEST_SKIP() << "zebsbMpy1 of tier " << tier() << " does not scale yet";
     for (int order : {1, 2, 3, 7, 10, 11, 14, 15, 17}) {
         const float scale = static_cast<float>(1.0 / static_cast<double>(size_t{1} << order));
         const std::vector<FloatComplex> x = fftest::randomSamples(size_t{1} << order, 90u + order);

@@ -49,11 +49,10 @@ TEST(Waterfall, ListsEndWithTheMarkerAndNeverNameClass1First) {
 }
 
 TEST(Waterfall, EachClassBindsTheFirstCompleteTier) {
-    // Classes 0 to 3 fall through to tier 0; 4 and 5 bind their own tier once
-    // its column is complete, otherwise tier 0.
+    // Classes 0 to 3 fall through to tier 0; 4 and 5 bind their own tier.
     for (int c = 0; c <= 3; ++c) EXPECT_EQ(zebTestTierForClass(c), 0) << "class " << c;
-    EXPECT_EQ(zebTestTierForClass(4), zeb::tierIsComplete(4) ? 4 : 0);
-    EXPECT_EQ(zebTestTierForClass(5), zeb::tierIsComplete(5) ? 5 : 0);
+    EXPECT_EQ(zebTestTierForClass(4), 4);
+    EXPECT_EQ(zebTestTierForClass(5), 5);
     EXPECT_EQ(zebTestTierForClass(6), -1);
     EXPECT_EQ(zebTestTierForClass(-1), -1);
 }
@@ -62,7 +61,7 @@ TEST(DispatchTable, RowsPointAtTheirOwnSlotsAndTheSentinelFollows) {
     ASSERT_EQ(zeb::dispatchRowCount(), 27);
     for (int row = 0; row < 27; ++row) {
         EXPECT_EQ(zeb::dispatchTable()[row].slot, &zeb::slotTable()[row]) << row;
-        EXPECT_NE(zeb::dispatchTable()[row].tiers[0], nullptr) << row;
+        for (int t : {0, 4, 5}) EXPECT_NE(zeb::dispatchTable()[row].tiers[t], nullptr) << row << " tier " << t;
         for (int t = 1; t <= 3; ++t) EXPECT_EQ(zeb::dispatchTable()[row].tiers[t], nullptr) << row;
     }
     const zeb::DispatchRow& sentinel = zeb::dispatchTable()[27];
@@ -75,6 +74,22 @@ TEST(FillSlots, EmptyTiersWriteNothingAndFail) {
     EXPECT_EQ(zebTestBoundTier(), zebtest::nativeTier());
     EXPECT_EQ(zebTestBindTier(6), 0);
     EXPECT_EQ(zebTestBindTier(-1), 0);
+}
+
+// Binding a populated tier puts exactly that tier's column into every slot,
+// whatever was bound before.
+TEST(FillSlots, APopulatedTierBindsItsWholeColumn) {
+    for (int before : {0, 4, 5}) {
+        for (int tier : {0, 4, 5}) {
+            ASSERT_EQ(zebTestBindTier(before), 1);
+            ASSERT_EQ(zebTestBindTier(tier), 1) << tier;
+            EXPECT_EQ(zebTestBoundTier(), tier);
+            for (int row = 0; row < 27; ++row)
+                EXPECT_EQ(zeb::slotTable()[row], zeb::dispatchTable()[row].tiers[tier])
+                    << "row " << row << " tier " << tier << " after " << before;
+        }
+    }
+    zebTestBindTier(zebtest::nativeTier());
 }
 
 TEST(FillSlots, EveryExportResolvesAfterTheLoad) {
@@ -98,6 +113,28 @@ TEST(SelectTier, Family5WithMmxBindsTier0WithoutABox) {
     EXPECT_EQ(zebTestSelectTier(1, family(5), kMmx), 1);
     EXPECT_EQ(zebTestBoundTier(), 0);
     EXPECT_EQ(zebTestTierErrorBoxes(nullptr, nullptr), before);
+    zebTestBindTier(zebtest::nativeTier());
+}
+
+// The load reads leaf 1 whenever leaf 0 reports it, also when it is the
+// highest leaf (as on many family-5, P6 and early family-15 processors).
+TEST(SelectTier, ReadsLeaf1WhenItIsTheHighestLeaf) {
+    struct TierCase {
+        const char* what;
+        unsigned maxLeaf, version, features;
+        int tier;
+    };
+    const TierCase cases[] = {
+        {"family 6 with SSE, highest leaf 1", 1, family(6), kMmx | kSse, 4},
+        {"family 15 with SSE2, highest leaf 1", 1, family(15), kMmx | kSse | kSse2, 5},
+        {"family 15 with SSE2, highest leaf 2", 2, family(15), kMmx | kSse | kSse2, 5},
+        {"family 6 with SSE, highest leaf 13", 13, family(6), kMmx | kSse, 4},
+        {"family 5 with MMX, highest leaf 1", 1, family(5), kMmx, 0},
+    };
+    for (const TierCase& c : cases) {
+        EXPECT_EQ(zebTestSelectTier(c.maxLeaf, c.version, c.features), 1) << c.what;
+        EXPECT_EQ(zebTestBoundTier(), c.tier) << c.what;
+    }
     zebTestBindTier(zebtest::nativeTier());
 }
 

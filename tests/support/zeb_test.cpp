@@ -22,10 +22,7 @@ std::vector<int> runnableTiers() {
     for (int tier : candidates) {
         const bool cpuCanRun = (tier == 4 && (processorClass == 4 || processorClass == 5)) ||
                                (tier == 5 && processorClass == 5);
-        if (!cpuCanRun) continue;
-        // A tier whose column is still being filled is tested row by row.
-        if (zebTestBindTierRows(tier) > 0) tiers.push_back(tier);
-        zebTestBindTier(nativeTier());
+        if (cpuCanRun) tiers.push_back(tier);
     }
     return tiers;
 }
@@ -36,8 +33,10 @@ std::string tierName(const ::testing::TestParamInfo<int>& info) {
     return "tier" + std::to_string(info.param);
 }
 
+// Every populated tier binds whole; a tier test never runs another tier's code.
 void TierTest::SetUp() {
-    if (zebTestBindTier(GetParam()) == 0) ASSERT_GT(zebTestBindTierRows(GetParam()), 0) << "tier " << GetParam();
+    ASSERT_EQ(zebTestBindTier(GetParam()), 1) << "tier " << GetParam();
+    ASSERT_EQ(zebTestBoundTier(), GetParam());
 }
 void TierTest::TearDown() { zebTestBindTier(nativeTier()); }
 
