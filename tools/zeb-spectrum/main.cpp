@@ -161,8 +161,7 @@ int runSpectrogram(const Run& run, SampleSource& source, SafeOutput& png, SafeOu
     const Options& options = run.options;
     const BlockLayout& layout = run.layout;
     const double top = 0.0, bottom = -options.range;
-    SpectrogramPlot plot(layout.blocks, run.firstBin, run.lastBin, run.binHz,
-                         static_cast<double>(run.info.frames) / run.info.rate);
+    SpectrogramPlot plot(layout.blocks, layout.hop, layout.size, run.info.frames, run.info.rate, run.firstBin, run.lastBin);
     if (csv != nullptr) writeCsvHeader(*csv, "time_s,frequency_hz,level_dbfs\n");
     ProgressBar progress(layout.blocks, layout.hop / run.info.rate, !options.quiet);
     const RunResult result = spectrogram(

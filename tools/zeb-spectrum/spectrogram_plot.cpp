@@ -13,8 +13,10 @@ constexpr int kPageWidth = 1200, kPageHeight = 620;
 constexpr double kLeft = 90.0, kTop = 72.0, kRight = 120.0, kBottom = 64.0;
 }  // namespace
 
-SpectrogramPlot::SpectrogramPlot(int64_t blocks, int firstBin, int lastBin, double /*binHz*/, double duration)
-    : blocks_(std::max<int64_t>(1, blocks)), firstBin_(firstBin), lastBin_(lastBin), duration_(duration) {
+SpectrogramPlot::SpectrogramPlot(int64_t blocks, int hop, int size, int64_t frames, double rate, int firstBin,
+                                 int lastBin)
+    : blocks_(blocks), hop_(hop), size_(size), frames_(std::max<int64_t>(frames, 1)), firstBin_(firstBin), lastBin_(lastBin),
+      duration_(static_cast<double>(frames_) / rate) {
     width_ = static_cast<int>(kPageWidth - kLeft - kRight);
     height_ = static_cast<int>(kPageHeight - kTop - kBottom);
     // Bin k covers frequencies k - 1/2 to k + 1/2 (in bins); each pixel row
@@ -35,8 +37,14 @@ SpectrogramPlot::SpectrogramPlot(int64_t blocks, int firstBin, int lastBin, doub
 }
 
 void SpectrogramPlot::addBlock(int64_t block, const uint8_t* codes) {
-    const int from = static_cast<int>(block * width_ / blocks_);
-    const int to = std::max(from + 1, static_cast<int>((block + 1) * width_ / blocks_));
+    // A block stands for the hop around its centre.
+    const double centre = static_cast<double>(block) * hop_ + size_ / 2.0;
+    const auto column = [&](double sample) {
+        return static_cast<int>(std::clamp(floor(sample / static_cast<double>(frames_) * width_), 0.0,
+                                           static_cast<double>(width_ - 1)));
+    };
+    const int from = block == 0 ? 0 : column(centre - hop_ / 2.0);
+    const int to = block == blocks_ - 1 ? width_ : std::max(from + 1, column(centre + hop_ / 2.0));
     for (int r = 0; r < height_; ++r) {
         uint8_t loudest = 0;
         for (int k = rowFirstBin_[r]; k <= rowLastBin_[r]; ++k) loudest = std::max(loudest, codes[k]);

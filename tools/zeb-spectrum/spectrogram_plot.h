@@ -11,9 +11,10 @@
 
 class SpectrogramPlot {
 public:
-    // blocks: how many will arrive; bins firstBin..lastBin are shown, each
-    // binHz wide; blocks are hopSeconds apart.
-    SpectrogramPlot(int64_t blocks, int firstBin, int lastBin, double binHz, double duration);
+    // Blocks of size samples start hop samples apart in frames samples at
+    // rate; bins firstBin..lastBin are shown.
+    // The first and last of blocks also fill the edges.
+    SpectrogramPlot(int64_t blocks, int hop, int size, int64_t frames, double rate, int firstBin, int lastBin);
 
     // A block's display codes (all bins of the block). Where several blocks
     // or bins share a pixel, the loudest shows.
@@ -24,6 +25,8 @@ public:
 
 private:
     int64_t blocks_;
+    int hop_, size_;
+    int64_t frames_;
     int firstBin_, lastBin_;
     double duration_;
     int width_, height_;
