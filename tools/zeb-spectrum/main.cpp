@@ -55,6 +55,18 @@ std::string formatted(const char* format, double a, double b = 0.0) {
     return text;
 }
 
+// 2.50 s, 4:05, 1:00:00.
+std::string durationText(double seconds) {
+    if (seconds < 60.0) return formatted("%.2f s", seconds);
+    const long whole = lround(seconds);
+    char text[64];
+    if (whole < 3600)
+        snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    else
+        snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
+
 // What the user sees of the run: the file, then what was computed.
 struct Run {
     Options options;
@@ -68,7 +80,7 @@ struct Run {
 
     std::string subtitle(const char* what) const {
         std::string text = formatted("%g Hz", info.rate) + " \xC2\xB7 " + channelText(info, options.channel) +
-                           " \xC2\xB7 " + formatted("%.2f s", info.frames / info.rate) + " \xC2\xB7 FFT " +
+                           " \xC2\xB7 " + durationText(static_cast<double>(info.frames) / info.rate) + " \xC2\xB7 FFT " +
                            std::to_string(layout.size) + " (order " + std::to_string(layout.order) + ")" +
                            " \xC2\xB7 hop " + std::to_string(layout.hop) + " \xC2\xB7 " + what;
         return text;
@@ -249,9 +261,9 @@ int main(int argc, char** argv) {
     run.threads = static_cast<int>(std::min<int64_t>(run.threads, groupCount(run.layout)));
     if (!options.quiet) {
         if (demo) printLibrary();
-        printf("%s: %s%s%g Hz, %s, %.2f s (%lld frames)\n", run.name.c_str(), demo ? "" : run.info.format.c_str(),
-               demo ? "" : "; ", run.info.rate,
-               channelText(run.info, options.channel).c_str(), run.info.frames / run.info.rate,
+        printf("%s: %s%s%g Hz, %s, %s (%lld frames)\n", run.name.c_str(), demo ? "" : run.info.format.c_str(),
+               demo ? "" : "; ", run.info.rate, channelText(run.info, options.channel).c_str(),
+               durationText(static_cast<double>(run.info.frames) / run.info.rate).c_str(),
                static_cast<long long>(run.info.frames));
         printf("%s: %lld block%s, Hann window, FFT %d (order %d), hop %d, %.2f Hz per bin, %d thread%s\n",
                options.mode == Mode::Spectrum ? "spectrum (Welch average)" : "spectrogram",
