@@ -35,7 +35,7 @@ std::vector<double> niceTicks(double lo, double hi, int wanted, double* stepOut)
     return ticks;
 }
 
-bool frequencyInKilohertz(double fmax) { return fmax >= 2000.0; }
+bool frequencyInKilohertz(double fmax) { return fmax > 5000.0; }
 
 std::string frequencyLabel(double hz, bool kilohertz, double step) {
     return kilohertz ? formatNumber(hz / 1000.0, step / 1000.0) : formatNumber(hz, step);

@@ -17,7 +17,7 @@ struct PlotArea {
 // Ticks at 1, 2 or 5 times a power of ten, about `wanted` of them.
 std::vector<double> niceTicks(double lo, double hi, int wanted, double* stepOut = nullptr);
 
-// Frequencies in Hz, or in kHz when the axis reaches 2 kHz.
+// Frequencies in Hz, or in kHz when the axis goes past 5 kHz.
 bool frequencyInKilohertz(double fmax);
 std::string frequencyLabel(double hz, bool kilohertz, double step);
 // Seconds, or minutes:seconds on long axes.

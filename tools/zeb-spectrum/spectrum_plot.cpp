@@ -45,39 +45,43 @@ bool drawSpectrumPng(const SpectrumPlot& plot, FILE* file) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
 
-    // Peaks: a dot at the tone's level, its frequency and level above it;
-    // labels that would overlap an earlier one move up.
+    // Peaks: a dot at the tone's level and a label with its frequency and
+    // level, placed above the dot or, where that space is taken, further up
+    // or below it.
     std::vector<std::pair<double, double>> placed;  // label centre x, baseline y
-    const bool khz = frequencyInKilohertz(plot.fmax);
-    for (size_t i = 0; i < plot.peaks.size(); ++i) {
-        const Peak& peak = plot.peaks[i];
+    constexpr double kLabelWidth = 150.0, kLabelHeight = 16.0;
+    const auto fits = [&](double x, double y) {
+        for (const auto& [px, py] : placed)
+            if (fabs(px - x) < kLabelWidth + 4.0 && fabs(py - y) < kLabelHeight + 1.0) return false;
+        return true;
+    };
+    for (const Peak& peak : plot.peaks) {
         const double x = xOf(peak.frequency);
         const double y = area.bottom() - (peak.level - plot.bottom) / (plot.top - plot.bottom) * area.height;
         cairo_set_source_rgb(cr, 0.85, 0.20, 0.15);
         cairo_arc(cr, x, y, 4.0, 0.0, 2.0 * M_PI);
         cairo_fill(cr);
         char text[96];
-        if (khz)
-            snprintf(text, sizeof text, "%.3f kHz  %.1f dBFS", peak.frequency / 1000.0, peak.level);
-        else
+        if (peak.frequency < 1000.0)
             snprintf(text, sizeof text, "%.1f Hz  %.1f dBFS", peak.frequency, peak.level);
+        else
+            snprintf(text, sizeof text, "%.2f kHz  %.1f dBFS", peak.frequency / 1000.0, peak.level);
+        const double labelX = std::clamp(x, area.left + kLabelWidth / 2 + 2.0, area.right() - kLabelWidth / 2 - 2.0);
+        std::vector<double> candidates;
+        for (double c = y - 10.0; c >= area.top + 14.0; c -= kLabelHeight + 1.0) candidates.push_back(c);
+        for (double c = y + 22.0; c <= area.bottom() - 4.0; c += kLabelHeight + 1.0) candidates.push_back(c);
         double labelY = std::max(area.top + 14.0, y - 10.0);
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const auto& [px, py] : placed)
-                if (fabs(px - x) < 150.0 && fabs(py - labelY) < 15.0) {
-                    labelY = py - 16.0;
-                    moved = true;
-                }
-        }
-        labelY = std::max(area.top + 14.0, labelY);
-        const double labelX = std::clamp(x, area.left + 75.0, area.right() - 75.0);
-        cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 0.8);
-        cairo_rectangle(cr, labelX - 72.0, labelY - 12.0, 144.0, 16.0);
+        for (double c : candidates)
+            if (fits(labelX, c)) {
+                labelY = c;
+                break;
+            }
+        cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 0.85);
+        cairo_rectangle(cr, labelX - kLabelWidth / 2, labelY - 12.0, kLabelWidth, kLabelHeight);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0.60, 0.10, 0.08);
         drawText(cr, labelX, labelY, text, 12.0, Align::Centre, true);
-        placed.emplace_back(x, labelY);
+        placed.emplace_back(labelX, labelY);
     }
     cairo_restore(cr);
 
