@@ -18,6 +18,12 @@ std::string firstLine(const std::string& text) {
     return end == std::string::npos ? text : text.substr(0, end);
 }
 
+std::string number(double value) {
+    char text[64];
+    snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 }  // namespace
 
 int parseOptions(int argc, char** argv, Options& options) {
@@ -49,8 +55,11 @@ int parseOptions(int argc, char** argv, Options& options) {
         printf("%s", app.help().c_str());
         return 0;
     } catch (const CLI::ExtrasError& e) {
-        return badOption("unknown option or extra argument: " + firstLine(e.what()).substr(
-                             firstLine(e.what()).find(':') + 1));
+        // "The following arguments were not expected: --foo"
+        std::string extras = firstLine(e.what());
+        extras = extras.substr(extras.find(':') + 1);
+        extras.erase(0, extras.find_first_not_of(' '));
+        return badOption("unknown option or extra argument: " + extras);
     } catch (const CLI::ParseError& e) {
         return badOption(firstLine(e.what()));
     }
@@ -70,7 +79,7 @@ int parseOptions(int argc, char** argv, Options& options) {
         return badOption("--hop " + std::to_string(options.hop) + " is out of range (1 to the FFT size " +
                          std::to_string(size) + ")");
     if (!(options.range >= 10.0 && options.range <= 300.0))
-        return badOption("--range " + std::to_string(options.range) + " is out of range (10 to 300 dB)");
+        return badOption("--range " + number(options.range) + " is out of range (10 to 300 dB)");
     if (app.count("--fmin") > 0 && !(options.fmin >= 0.0))
         return badOption("--fmin must be 0 Hz or more");
     if (app.count("--fmax") > 0 && !(options.fmax > options.fmin))

@@ -1,10 +1,13 @@
 #include "terminal_chart.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 #include <string>
+
+#include "plot_axes.h"
 
 namespace {
 constexpr int kColumns = 64;
@@ -29,19 +32,22 @@ void printTerminalChart(const std::vector<uint8_t>& codes, double bottom, double
         for (int c = 0; c < kColumns; ++c) putchar(heights[c] >= row ? '#' : ' ');
         putchar('\n');
     }
-    printf("%7.1f dBFS +", bottom);
-    for (int c = 0; c < kColumns; ++c) putchar(c % 16 == 0 ? '+' : '-');
-    putchar('+');
-    putchar('\n');
-    // Labels under the five tick marks, in kHz.
-    std::string labels(14 + kColumns + 8, ' ');
-    for (int t = 0; t <= 4; ++t) {
-        char text[32];
-        snprintf(text, sizeof text, "%g", (fmin + (fmax - fmin) * t / 4) / 1000.0);
-        const size_t at = 14 + static_cast<size_t>(t) * kColumns / 4;
-        const size_t start = t == 0 ? at : at - std::min(at, strlen(text) / 2);
-        labels.replace(start, strlen(text), text);
+    // The axis, with ticks at round frequencies and their labels in kHz.
+    double step = 1.0;
+    const std::vector<double> ticks = niceTicks(fmin, fmax, 4, &step);
+    std::string axis(kColumns, '-');
+    std::string labels(kColumns + 16, ' ');
+    size_t labelsEnd = 0;
+    for (double f : ticks) {
+        const size_t at = static_cast<size_t>(lround((f - fmin) / (fmax - fmin) * (kColumns - 1)));
+        axis[at] = '+';
+        const std::string text = frequencyLabel(f, true, step);
+        const size_t start = at >= text.size() / 2 ? at - text.size() / 2 : 0;
+        if (start < labelsEnd + 1 && labelsEnd > 0) continue;
+        labels.replace(start, text.size(), text);
+        labelsEnd = start + text.size();
     }
-    labels.resize(labels.find_last_not_of(' ') + 1);
-    printf("%s kHz\n", labels.c_str());
+    labels.resize(labelsEnd);
+    printf("%7.1f dBFS +%s\n", bottom, axis.c_str());
+    printf("              %s kHz\n", labels.c_str());
 }
