@@ -11,9 +11,11 @@
 
 namespace {
 
-// Blocks per group: big enough to keep the queue's locking rare, small
-// enough that a few groups in flight cost little memory.
-constexpr int kGroupBlocks = 64;
+// Blocks per group: enough to keep the queue's locking rare, few enough
+// that the groups in flight cost little memory at large FFT sizes. It
+// depends on the FFT size alone, so sums run in the same order whatever
+// the thread count.
+int groupBlocks(const BlockLayout& layout) { return std::clamp((1 << 18) / layout.bins, 1, 64); }
 
 struct Group {
     int64_t firstBlock = 0;
@@ -83,8 +85,9 @@ private:
     // The group's samples: what the previous group left over, then more from
     // the source, zero-padded after its end.
     bool fill(Group& group, int64_t index, RunResult& result) {
-        group.firstBlock = index * kGroupBlocks;
-        group.count = static_cast<int>(std::min<int64_t>(kGroupBlocks, layout_.blocks - group.firstBlock));
+        const int blocks = groupBlocks(layout_);
+        group.firstBlock = index * blocks;
+        group.count = static_cast<int>(std::min<int64_t>(blocks, layout_.blocks - group.firstBlock));
         const size_t need = static_cast<size_t>(group.count - 1) * layout_.hop + layout_.size;
         group.samples.assign(carry_.begin(), carry_.end());
         const size_t have = group.samples.size();
@@ -177,7 +180,9 @@ BlockLayout blockLayout(int order, int hop, int64_t frames) {
     return layout;
 }
 
-int64_t groupCount(const BlockLayout& layout) { return (layout.blocks + kGroupBlocks - 1) / kGroupBlocks; }
+int64_t groupCount(const BlockLayout& layout) {
+    return (layout.blocks + groupBlocks(layout) - 1) / groupBlocks(layout);
+}
 
 RunResult averageSpectrum(SampleSource& source, const BlockLayout& layout, int threads,
                           const ProgressCallback& progress, AveragedSpectrum& out) {

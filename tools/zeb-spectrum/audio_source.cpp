@@ -93,6 +93,11 @@ std::unique_ptr<SampleSource> openAudioFile(const std::string& path, int channel
         reason = "is a directory, not an audio file";
         return nullptr;
     }
+    // Pipes and devices have no length to plan the blocks by.
+    if (!S_ISREG(st.st_mode)) {
+        reason = "is not a regular file";
+        return nullptr;
+    }
     // Opened here so that the system's reason reaches the user unchanged.
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) {

@@ -164,6 +164,7 @@ def check_demo(work):
 
 TONE_TABLE = [
     # name, extension, sox format options, rate, tones (Hz, dBFS), order
+    # (sox warns of clipping at full scale: it stores +1.0 as 1 - 2^-31.)
     ("float 48 kHz full scale", "wav", ["-e", "floating-point", "-b", "32"], 48000, [(1000, 0.0)], 10),
     ("16-bit 44.1 kHz two tones", "wav", ["-b", "16"], 44100, [(2500, -6.0), (440, -20.0)], 12),
     ("8-bit 16 kHz", "wav", ["-b", "8"], 16000, [(3000, -3.0)], 10),
@@ -304,12 +305,16 @@ def make_bad_inputs():
         g.write(f.read(20))
     os.mkdir("folder.wav")
     os.symlink("good.wav", "link.png")
+    os.mkfifo("pipe.wav")
+    shutil.copy("good.wav", "locked.wav")
+    os.chmod("locked.wav", 0)
 
 
 BAD_INPUTS = [
     # arguments, text the one line on stderr must hold
     (["missing.wav"], "missing.wav: no such file"),
     (["folder.wav"], "folder.wav: is a directory"),
+    (["pipe.wav"], "pipe.wav: is not a regular file"),
     (["fake.wav"], "fake.wav: not an audio file"),
     (["cut.wav"], "cut.wav: not an audio file"),
     (["empty.wav"], "empty.wav: has no audio frames"),
@@ -343,14 +348,22 @@ def listing():
     for root, dirs, files in os.walk("."):
         for name in dirs + files:
             path = os.path.join(root, name)
-            state[path] = "link" if os.path.islink(path) else "dir" if os.path.isdir(path) else digest(path)
+            if os.path.islink(path) or os.path.isdir(path) or not os.path.isfile(path):
+                state[path] = os.lstat(path).st_mode
+            elif os.access(path, os.R_OK):
+                state[path] = digest(path)
+            else:
+                state[path] = (os.stat(path).st_size, os.stat(path).st_mtime_ns)
     return state
 
 
 def check_bad_input(work):
     make_bad_inputs()
     before = listing()
-    for args, text in BAD_INPUTS:
+    cases = list(BAD_INPUTS)
+    if os.geteuid() != 0:  # root reads it all the same
+        cases.append((["locked.wav"], "locked.wav: cannot be read: Permission denied"))
+    for args, text in cases:
         result = run(args, expect=None)
         lines = result.stderr.splitlines()
         what = " ".join(args)
