@@ -93,11 +93,6 @@ void printLibrary() {
            version->internalVersionText);
 }
 
-int writeCsvHeader(SafeOutput& csv, const char* header) {
-    fputs(header, csv.file());
-    return 0;
-}
-
 int runSpectrum(const Run& run, SampleSource& source, SafeOutput& png, SafeOutput* csv) {
     const Options& options = run.options;
     const BlockLayout& layout = run.layout;
@@ -149,7 +144,7 @@ int runSpectrum(const Run& run, SampleSource& source, SafeOutput& png, SafeOutpu
     }
 
     if (csv != nullptr) {
-        writeCsvHeader(*csv, "frequency_hz,level_dbfs\n");
+        fputs("frequency_hz,level_dbfs\n", csv->file());
         for (int k = run.firstBin; k <= run.lastBin; ++k)
             fprintf(csv->file(), "%.4f,%.4f\n", k * run.binHz, levels.get()[k]);
     }
@@ -174,7 +169,7 @@ int runSpectrogram(const Run& run, SampleSource& source, SafeOutput& png, SafeOu
     const BlockLayout& layout = run.layout;
     const double top = 0.0, bottom = -options.range;
     SpectrogramPlot plot(layout.blocks, layout.hop, layout.size, run.info.frames, run.info.rate, run.firstBin, run.lastBin);
-    if (csv != nullptr) writeCsvHeader(*csv, "time_s,frequency_hz,level_dbfs\n");
+    if (csv != nullptr) fputs("time_s,frequency_hz,level_dbfs\n", csv->file());
     ProgressBar progress(layout.blocks, layout.hop / run.info.rate, !options.quiet);
     const RunResult result = spectrogram(
         source, layout, run.threads, static_cast<float>(bottom), static_cast<float>(options.range),

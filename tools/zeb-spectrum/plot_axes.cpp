@@ -145,7 +145,7 @@ void drawLevelAxis(cairo_t* cr, const PlotArea& area, double bottom, double top,
 
 void drawTimeAxis(cairo_t* cr, const PlotArea& area, double duration) {
     double step = 1.0;
-    const std::vector<double> ticks = niceTicks(0.0, duration, 10, &step);
+    niceTicks(0.0, duration, 10, &step);
     if (step >= 60.0) {
         // Whole minutes read better than 200 s steps.
         step = std::max(60.0, round(step / 60.0) * 60.0);
