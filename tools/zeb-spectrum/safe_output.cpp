@@ -1,0 +1,140 @@
+#include "safe_output.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+// Temporary names for the signal handler, which may only unlink them.
+constexpr int kSlots = 4;
+char gTemporaryNames[kSlots][4096];
+volatile sig_atomic_t gSlotUsed[kSlots];
+
+int claimSlot(const std::string& name) {
+    if (name.size() >= sizeof gTemporaryNames[0]) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        if (!gSlotUsed[i]) {
+            memcpy(gTemporaryNames[i], name.c_str(), name.size() + 1);
+            gSlotUsed[i] = 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void onSignal(int signal) {
+    for (int i = 0; i < kSlots; ++i)
+        if (gSlotUsed[i]) unlink(gTemporaryNames[i]);
+    _exit(128 + signal);
+}
+
+bool startsWith(const std::string& path, const char* prefix, size_t length) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    char head[64] = {};
+    const size_t got = fread(head, 1, length, f);
+    fclose(f);
+    return got == length && memcmp(head, prefix, length) == 0;
+}
+
+}  // namespace
+
+std::string derivedOutputName(const std::string& input, const std::string& suffix) {
+    const size_t slash = input.find_last_of('/');
+    const size_t dot = input.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? input.substr(0, dot) : input) + "-" + suffix + ".png";
+}
+
+std::string outputRefusal(const std::string& path, const std::string& input, OutputKind kind) {
+    struct stat target {};
+    if (stat(path.c_str(), &target) != 0) return {};  // a new file
+    struct stat source {};
+    if (!input.empty() && stat(input.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
+        source.st_ino == target.st_ino)
+        return "is the input file; not overwritten";
+    if (S_ISDIR(target.st_mode)) return "is a directory";
+    if (!S_ISREG(target.st_mode)) return "is not a regular file; not overwritten";
+    if (target.st_size == 0) return {};
+    if (kind == OutputKind::Png) {
+        if (!startsWith(path, "\x89PNG\r\n\x1a\n", 8)) return "exists and is not a PNG image; not overwritten";
+    } else if (!startsWith(path, "frequency_hz,", 13) && !startsWith(path, "time_s,", 7)) {
+        return "exists and is not a CSV file of zeb-spectrum; not overwritten";
+    }
+    return {};
+}
+
+SafeOutput::~SafeOutput() { discard(); }
+
+void SafeOutput::discard() {
+    if (file_ != nullptr) fclose(file_);
+    file_ = nullptr;
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+    if (slot_ >= 0) gSlotUsed[slot_] = 0;
+    slot_ = -1;
+}
+
+bool SafeOutput::open(const std::string& path, std::string& reason) {
+    path_ = path;
+    std::string pattern = path + ".tmp-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        reason = std::string("cannot be written: ") + strerror(errno);
+        return false;
+    }
+    temporary_ = name.data();
+    slot_ = claimSlot(temporary_);
+    // mkstemp makes the file private; the result gets the usual mode.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    file_ = fdopen(fd, "wb");
+    if (file_ == nullptr) {
+        reason = std::string("cannot be written: ") + strerror(errno);
+        close(fd);
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool SafeOutput::commit(std::string& reason) {
+    if (file_ == nullptr) {
+        reason = "cannot be written";
+        return false;
+    }
+    const bool written = fflush(file_) == 0 && !ferror(file_) && fsync(fileno(file_)) == 0;
+    const int error = errno;
+    const bool closed = fclose(file_) == 0;
+    file_ = nullptr;
+    if (!written || !closed) {
+        reason = std::string("cannot be written: ") + strerror(written ? errno : error);
+        discard();
+        return false;
+    }
+    if (rename(temporary_.c_str(), path_.c_str()) != 0) {
+        reason = std::string("cannot be written: ") + strerror(errno);
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    discard();
+    return true;
+}
+
+void removeTemporaryFilesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(s, &action, nullptr);
+}
