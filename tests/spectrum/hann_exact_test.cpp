@@ -16,7 +16,6 @@
 
 namespace {
 
-using spectrumref::bitsOf;
 using spectrumref::floatOf;
 
 // A 32-bit linear congruential stream: the same samples on every platform.
