@@ -37,6 +37,25 @@ class PrecisionScope {
     uint16_t saved_;
 };
 
+// Sets the whole control word for a scope and puts the previous one back.
+class ControlWordScope {
+  public:
+    explicit ControlWordScope(uint16_t word) : saved_(controlWord()) { setControlWord(word); }
+    ~ControlWordScope() { setControlWord(saved_); }
+    ControlWordScope(const ControlWordScope&) = delete;
+    ControlWordScope& operator=(const ControlWordScope&) = delete;
+
+  private:
+    uint16_t saved_;
+};
+
+// Every exception masked, round to nearest, the given precision control.
+inline uint16_t maskedWord(int bits) { return withPrecision(0x037F, bits); }
+// The rounding-control field: 0 nearest, 1 down, 2 up, 3 toward zero.
+inline uint16_t withRounding(uint16_t word, int mode) {
+    return static_cast<uint16_t>((word & ~0x0C00u) | ((mode & 3) << 10));
+}
+
 inline long double ldlg2() {
     long double r;
     __asm__ volatile("fldlg2" : "=t"(r));
