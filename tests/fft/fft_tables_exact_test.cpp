@@ -25,10 +25,12 @@ namespace {
     std::vector<uint32_t> got(expected.size());
     memcpy(got.data(), table, expected.size() * sizeof(uint32_t));
     for (size_t i = 0; i < expected.size(); ++i)
-        if (got[i] != expected[i])
-            return ::testing::AssertionFailure()
-                   << what << " of order " << order << ", float " << i << ": got 0x" << std::hex << got[i]
-                   << ", expected 0x" << expected[i];
+        if (got[i] != expected[i]) {
+            std::ostringstream s;
+            s << what << " of order " << order << ", float " << i << ": got 0x" << std::hex << got[i]
+              << ", expected 0x" << expected[i];
+            return ::testing::AssertionFailure() << s.str();
+        }
     return ::testing::AssertionSuccess();
 }
 
