@@ -35,7 +35,8 @@ namespace {
 }
 
 // Callers' control words: each precision with nearest rounding, and the
-// other rounding modes.
+// other rounding modes. (Valgrind keeps the default word whatever is set;
+// there the tests compare the word read back before and after the call.)
 struct CallerWord {
     const char* name;
     uint16_t word;
@@ -56,13 +57,14 @@ TEST(FftTablesExact, SineTablesWhateverTheCallersControlWord) {
         for (int m = 0; m <= highestOrder(); ++m) {
             const std::vector<uint32_t> expected = tableref::sineTable(m);
             float* sine = nullptr;
-            uint16_t after;
+            uint16_t before, after;
             {
                 const x87::ControlWordScope scope(caller.word);
+                before = x87::controlWord();
                 sine = fft::buildSineTable(m);
                 after = x87::controlWord();
             }
-            EXPECT_EQ(after, caller.word) << caller.name << ", order " << m;
+            EXPECT_EQ(after, before) << caller.name << ", order " << m;
             EXPECT_TRUE(sameBits(sine, expected, "sine table", m)) << caller.name;
             zeb::zebFreeBlock(sine);
         }
@@ -94,15 +96,16 @@ TEST_P(FftTablesExact, TablesBuiltByTheTransformWhateverTheCallersControlWord) {
         for (int m = 0; m <= highestOrder(); ++m) {
             fftest::clearCache();
             zebtest::ReportRecorder recorder;
-            uint16_t after;
+            uint16_t before, after;
             {
                 const x87::ControlWordScope scope(caller.word);
+                before = x87::controlWord();
                 zebcFft(nullptr, m, FFT_INIT);
                 if (tier() == 0) zebcFft(nullptr, m, FFT_INIT | FFT_OUT_BITREV);
                 after = x87::controlWord();
             }
             ASSERT_TRUE(recorder.expectNone()) << "order " << m;
-            EXPECT_EQ(after, caller.word) << "order " << m;
+            EXPECT_EQ(after, before) << "order " << m;
             zeb::ThreadContext* ctx = fftest::context();
             const int direct = m <= limit() ? m : limit();
             const std::vector<uint32_t> twiddle =
