@@ -23,7 +23,7 @@ namespace {
                                     int order) {
     if (table == nullptr) return ::testing::AssertionFailure() << what << " of order " << order << " not built";
     std::vector<uint32_t> got(expected.size());
-    memcpy(got.data(), table, expected.size() * sizeof(uint32_t));
+    if (!got.empty()) memcpy(got.data(), table, expected.size() * sizeof(uint32_t));
     for (size_t i = 0; i < expected.size(); ++i)
         if (got[i] != expected[i]) {
             std::ostringstream s;
