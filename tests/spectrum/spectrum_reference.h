@@ -46,7 +46,13 @@ inline void x87ScaleSample(FloatComplex& z, long double w) {
 inline void genericHann(std::vector<FloatComplex>& v) {
     const int32_t n = static_cast<int32_t>(v.size());
     const uint64_t c = x87::storeDouble(stepCosine(n));
-    const long double twoC = x87::loadDouble(x87::storeDouble(2.0L * x87::loadDouble(c)));
+    long double twoC;
+    {
+        // The double c doubled and kept as a double: exact, whatever the
+        // precision control in force.
+        const x87::PrecisionScope extended(64);
+        twoC = x87::loadDouble(x87::storeDouble(2.0L * x87::loadDouble(c)));
+    }
     long double previous = x87::loadDouble(c);
     long double d = 1.0L;
     for (int32_t k = 0; k < (n + 1) / 2; ++k) {
