@@ -125,12 +125,18 @@ inline void hann(int tier, std::vector<FloatComplex>& v) {
         return;
     }
     const long double c = stepCosine(n);
-    const long double h = 0.5L * c;
-    const long double m = 2.0L * c;
-    if (n <= kShortWindowMax)
-        shortHann(v, x87::storeSingle(h), x87::storeSingle(m));
-    else
-        longHann(v, x87::storeDouble(h), x87::storeDouble(m));
+    if (n <= kShortWindowMax) {
+        shortHann(v, x87::storeSingle(0.5L * c), x87::storeSingle(2.0L * c));
+    } else {
+        uint64_t h, m;
+        {
+            // 0.5c and 2c rounded to double, whatever the precision control.
+            const x87::PrecisionScope extended(64);
+            h = x87::storeDouble(0.5L * c);
+            m = x87::storeDouble(2.0L * c);
+        }
+        longHann(v, h, m);
+    }
 }
 
 // ---- Magnitude -------------------------------------------------------------------
