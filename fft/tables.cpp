@@ -11,14 +11,35 @@ namespace {
 // The double nearest 2*pi.
 constexpr double kTwoPi = 6.283185307179586;
 
-inline long double x87Sin(long double x) {
+// The sine table's values must not depend on the caller: its rounding and
+// precision settings are replaced for the build by round-to-nearest at full
+// extended precision (the exception masks stay the caller's), and its
+// control word is put back exactly afterwards.
+class TableBuildPrecision {
+  public:
+    TableBuildPrecision() {
+        __asm__ volatile("fnstcw %0" : "=m"(callerWord_));
+        const uint16_t buildWord = static_cast<uint16_t>((callerWord_ & ~0x0F00u) | 0x0300u);
+        __asm__ volatile("fldcw %0" : : "m"(buildWord) : "memory");
+    }
+    ~TableBuildPrecision() { __asm__ volatile("fldcw %0" : : "m"(callerWord_) : "memory"); }
+    TableBuildPrecision(const TableBuildPrecision&) = delete;
+    TableBuildPrecision& operator=(const TableBuildPrecision&) = delete;
+
+  private:
+    uint16_t callerWord_;
+};
+
+// sin(i*d) and cos(i*d), the product formed on the x87 in the same statement,
+// so that the compiler cannot move it out of the build's precision setting.
+inline long double x87SinOfProduct(long double i, const double& d) {
     long double r;
-    __asm__("fsin" : "=t"(r) : "0"(x));
+    __asm__ volatile("fmull %1\n\tfsin" : "=t"(r) : "m"(d), "0"(i));
     return r;
 }
-inline long double x87Cos(long double x) {
+inline long double x87CosOfProduct(long double i, const double& d) {
     long double r;
-    __asm__("fcos" : "=t"(r) : "0"(x));
+    __asm__ volatile("fmull %1\n\tfcos" : "=t"(r) : "m"(d), "0"(i));
     return r;
 }
 
@@ -49,14 +70,18 @@ float* buildSineTable(int32_t m) {
     if (n < 0 || q < 0) return nullptr;
     auto* sine = static_cast<float*>(alignedMalloc(tableBytes(q + 1, sizeof(float))));
     if (sine == nullptr) return nullptr;
-    const double d = kTwoPi / static_cast<double>(n);
+    // d = 2pi/n exactly, by the exponent alone: no arithmetic that the
+    // caller's precision could round.
+    const double d = __builtin_bit_cast(
+        double, __builtin_bit_cast(uint64_t, kTwoPi) - (static_cast<uint64_t>(m) << 52));
+    const TableBuildPrecision precision;
     // The sine branch is accurate up to pi/4, the cosine branch above it.
     const intptr_t eighth = n / 8;
     for (intptr_t i = 0; i <= q; ++i) {
         if (i <= eighth)
-            sine[i] = static_cast<float>(x87Sin(static_cast<long double>(i) * d));
+            sine[i] = static_cast<float>(x87SinOfProduct(static_cast<long double>(i), d));
         else
-            sine[i] = static_cast<float>(x87Cos(static_cast<long double>(q - i) * d));
+            sine[i] = static_cast<float>(x87CosOfProduct(static_cast<long double>(q - i), d));
     }
     return sine;
 }

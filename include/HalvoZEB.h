@@ -19,8 +19,11 @@
  *    report; where the tiers differ on them, the comment says so.
  *  - Buffers need no alignment; 32-byte aligned blocks from zebsMalloc /
  *    zebcMalloc take the fastest paths.
- *  - No export changes the x87 control word; arithmetic runs under the
- *    caller's x87 precision and rounding and the caller's SSE settings.
+ *  - No export leaves the x87 control word changed; arithmetic runs under the
+ *    caller's x87 precision and rounding and the caller's SSE settings. The
+ *    one exception is the FFT's table build, which sets extended precision
+ *    and nearest rounding for its duration, so that a thread's cached tables
+ *    are the same whatever the control word of its first call.
  *  - Any number of threads may call the library at once on disjoint buffers.
  *    Each thread has its own status, handler and FFT table cache.
  *  - On 32-bit x86 every export uses the callee-pops (stdcall) convention.

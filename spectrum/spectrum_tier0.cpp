@@ -43,7 +43,10 @@ void hannKernel(FloatComplex* buffer, int32_t n, long double c) {
     static const float one = 1.0f;
     static const float half = 0.5f;
     const double cd = static_cast<double>(c);
-    const double twoC = static_cast<double>(2.0L * cd);
+    // 2c by its exponent: an x87 doubling would round to the caller's
+    // precision (24 bits at single precision) before the double is kept. c
+    // is a normal double for every n >= 3, so the doubling is exact.
+    const double twoC = __builtin_bit_cast(double, __builtin_bit_cast(uint64_t, cd) + (uint64_t{1} << 52));
     FloatComplex* front = buffer;
     FloatComplex* mirror = buffer + (n - 1);
     FloatComplex* const end = buffer + n / 2;

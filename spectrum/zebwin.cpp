@@ -36,12 +36,21 @@ void hannSse(FloatComplex* buffer, int32_t n, ShortKernel shortKernel, LongKerne
         return;
     }
     const long double c = hannStepCosine(n);
-    const long double h = 0.5L * c;
-    const long double m = 2.0L * c;
-    if (n <= kShortWindowMax)
+    if (n <= kShortWindowMax) {
+        // Below single precision the x87 products round only where the
+        // stores to single would.
+        const long double h = 0.5L * c;
+        const long double m = 2.0L * c;
         shortKernel(buffer, n, static_cast<float>(h), static_cast<float>(m));
-    else
-        longKernel(buffer, n, static_cast<double>(h), static_cast<double>(m));
+    } else {
+        // 0.5c and 2c of the double c, by its exponent: x87 products would
+        // round to the caller's precision (24 bits at single precision)
+        // before the doubles are kept. c is close to 1 here.
+        const uint64_t cBits = __builtin_bit_cast(uint64_t, static_cast<double>(c));
+        const uint64_t exponentOne = uint64_t{1} << 52;
+        longKernel(buffer, n, __builtin_bit_cast(double, cBits - exponentOne),
+                   __builtin_bit_cast(double, cBits + exponentOne));
+    }
 }
 
 }  // namespace
