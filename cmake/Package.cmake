@@ -94,5 +94,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
  thresholds, extrema and float-to-integer conversion, bound at load to the
  implementation tier the processor runs. With the header, the CMake package
  and the pkg-config file.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
+# The archives unpack to bin/, include/, lib/ anywhere; the .deb installs
+# under /usr.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
 include(CPack)
