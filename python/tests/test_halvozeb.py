@@ -36,6 +36,10 @@ def test_version_names_a_tier():
     assert (v.major, v.minor, v.build) == (4, 5, 0)
     assert v.library_name in ("zebgnl.lib", "zebs1l.lib", "zebs2l.lib")
     assert v.version_text == "4.5 "
+    # Set by runs on an emulated processor, which must bind its own tier.
+    expected = os.environ.get("HALVOZEB_EXPECT_LIBRARY")
+    if expected:
+        assert v.library_name == expected
 
 
 @pytest.mark.parametrize("dtype", [np.float32, np.complex64])
