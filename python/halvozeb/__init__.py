@@ -295,7 +295,10 @@ def fft_(x, inverse=False, scale=True, in_bitrev=False, out_bitrev=False):
     """The FFT of complex64 x in place (zebcFft): forward, or inverse scaled
     by 1/n unless scale=False; in_bitrev: the input is in bit-reversed order;
     out_bitrev: the output is left so. The length must be a power of two.
-    The tables of the length stay cached in the calling thread (fft_release)."""
+    The tables of the length stay cached in the calling thread (fft_release).
+    The one report no check here can prevent: when the tables cannot be
+    allocated the library reports "No working Twd memory" and the process
+    ends, so very long transforms need the memory for their tables."""
     n = _vector(x, (np.complex64,), "fft: x", writable=True)
     order = _order_of(n, "fft")
     _lib.zebcFft(_ptr(x), order, _fft_flags(inverse, scale, in_bitrev, out_bitrev))
