@@ -1,4 +1,5 @@
-zeb_sources(COMMON arith/zebarith.cpp)
-zeb_sources(TIER0 arith/arith_tier0.cpp)
-zeb_sources(TIER4 arith/arith_tier4.cpp)
-zeb_sources(TIER5 arith/arith_tier5.cpp)
+zeb_tier_sources(ENTRY TIERS ALL FILES arith/arith_entry.cpp)
+zeb_sources(TIER0 arith/kernels_tier0.cpp)
+zeb_tier_sources(KERNEL TIERS SSE FILES arith/kernels_sse.cpp)
+# Tiers 4 and 5 share the tier-4 copy.
+zeb_tier_sources(KERNEL TIERS 0 4 FILES arith/complex_multiply.cpp)

@@ -6,6 +6,7 @@
 
 #include "HalvoZEB.h"
 #include "exports.h"
+#include "tiers.h"
 
 // The exports' calling convention, for implementations and handlers alike.
 #define ZEB_CALL ZEBAPI
@@ -31,6 +32,7 @@
 #define ZEB_DECLARE_IMPLEMENTATION(name, ordinal, row, argBytes, result, params) \
     ZEB_INTERNAL result ZEB_CALL name params;
 
-namespace zeb::tier0 { ZEB_EXPORT_LIST(ZEB_DECLARE_IMPLEMENTATION) }
-namespace zeb::tier4 { ZEB_EXPORT_LIST(ZEB_DECLARE_IMPLEMENTATION) }
-namespace zeb::tier5 { ZEB_EXPORT_LIST(ZEB_DECLARE_IMPLEMENTATION) }
+#define ZEB_DECLARE_TIER_IMPLEMENTATIONS(t) \
+    namespace zeb::tier##t { ZEB_EXPORT_LIST(ZEB_DECLARE_IMPLEMENTATION) }
+ZEB_TIER_LIST(ZEB_DECLARE_TIER_IMPLEMENTATIONS)
+#undef ZEB_DECLARE_TIER_IMPLEMENTATIONS

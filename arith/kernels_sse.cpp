@@ -1,10 +1,9 @@
-// Tier 4 kernels: the shared SSE method, compiled with this tier's flags.
-#include "arith/arith_kernels.h"
-#include "arith/arith_sse.h"
+// The SSE tiers' kernels: the shared SSE method, compiled once per SSE tier
+// with that tier's flags.
+#include "arith/kernels.h"
+#include "arith/sse.h"
 
-namespace zeb::tier4 {
-
-using namespace arith_sse;
+namespace zeb::ZEB_TIER {
 
 void zebsbSetKernel(uint32_t valBits, float* dst, int32_t n) {
     fillFloats(dst, static_cast<size_t>(n), valBits);
@@ -51,14 +50,4 @@ void zebcbMpy2Kernel(const FloatComplex* src, FloatComplex* dst, int32_t n) {
     complexMpy(src, dst, static_cast<size_t>(n));
 }
 
-// Tiers 4 and 5 share this one: the products stay in x87 registers and each
-// part is rounded once, at its store, exactly as in tier 0.
-FloatComplex ZEB_CALL zebcMpy(FloatComplex a, FloatComplex b) {
-    const long double ar = a.re, ai = a.im, br = b.re, bi = b.im;
-    FloatComplex product;
-    product.re = static_cast<float>(ar * br - ai * bi);
-    product.im = static_cast<float>(ar * bi + ai * br);
-    return product;
-}
-
-}  // namespace zeb::tier4
+}  // namespace zeb::ZEB_TIER

@@ -3,7 +3,7 @@
 // the caller's precision and is rounded to float at the store.
 #include <stddef.h>
 
-#include "arith/arith_kernels.h"
+#include "arith/kernels.h"
 
 namespace zeb::tier0 {
 
@@ -90,14 +90,6 @@ FloatComplex ZEB_CALL zebcAdd(FloatComplex a, FloatComplex b) {
     sum.re = static_cast<float>(static_cast<long double>(a.re) + b.re);
     sum.im = static_cast<float>(static_cast<long double>(a.im) + b.im);
     return sum;
-}
-
-FloatComplex ZEB_CALL zebcMpy(FloatComplex a, FloatComplex b) {
-    const long double ar = a.re, ai = a.im, br = b.re, bi = b.im;
-    FloatComplex product;
-    product.re = static_cast<float>(ar * br - ai * bi);
-    product.im = static_cast<float>(ar * bi + ai * br);
-    return product;
 }
 
 }  // namespace zeb::tier0

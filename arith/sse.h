@@ -1,6 +1,7 @@
-// The SSE method of tiers 4 and 5. Each tier's kernel source includes this
-// header and compiles it with its own flags; everything here has internal
-// linkage, so the tier-4 copy can never be swapped for the tier-5 one.
+// The SSE method of tiers 4 and 5, included by the kernel source that the
+// build compiles once per SSE tier with that tier's flags. Each copy lives in
+// its tier's namespace with internal linkage, so the tier-4 copy can never be
+// swapped for the tier-5 one.
 //
 // Only SSE1 intrinsics: 8-byte moves go through movlps/movhps rather than
 // the MMX registers, so there is no MMX state to clear on return.
@@ -13,7 +14,7 @@
 
 #include "zeb.h"
 
-namespace zeb::arith_sse {
+namespace zeb::ZEB_TIER {
 namespace {
 
 // Above these float counts (left after the alignment head) fill and copy
@@ -310,4 +311,4 @@ inline void setComplex(uint32_t reBits, uint32_t imBits, FloatComplex* dst, size
 }
 
 }  // namespace
-}  // namespace zeb::arith_sse
+}  // namespace zeb::ZEB_TIER

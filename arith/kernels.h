@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "tiers.h"
 #include "zeb.h"
 
 // Every tier has the same set of kernels.
@@ -22,6 +23,6 @@
     void zebsbMpy2Kernel(const float* src, float* dst, int32_t n); \
     void zebcbMpy2Kernel(const FloatComplex* src, FloatComplex* dst, int32_t n);
 
-namespace zeb::tier0 { ZEB_ARITH_KERNELS }
-namespace zeb::tier4 { ZEB_ARITH_KERNELS }
-namespace zeb::tier5 { ZEB_ARITH_KERNELS }
+#define ZEB_DECLARE_ARITH_KERNELS(t) namespace zeb::tier##t { ZEB_ARITH_KERNELS }
+ZEB_TIER_LIST(ZEB_DECLARE_ARITH_KERNELS)
+#undef ZEB_DECLARE_ARITH_KERNELS

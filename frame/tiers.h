@@ -1,0 +1,17 @@
+// The populated tiers, in one list (cmake/Tiers.cmake holds the same list
+// for the build). Declarations that every tier needs expand it, so a new
+// tier is one more entry here rather than one more block in every header.
+//
+// Per-tier sources are written once and compiled once per tier; the build
+// defines ZEB_TIER (tier0, tier4, ...) and ZEB_TIER_NUMBER for each copy.
+#pragma once
+
+#define ZEB_TIER_LIST(X) X(0) X(4) X(5)
+// The tiers that share the SSE method sources.
+#define ZEB_SSE_TIER_LIST(X) X(4) X(5)
+
+namespace zeb {
+#define ZEB_COUNT_TIER(t) +1
+constexpr int kPopulatedTierCount = 0 ZEB_TIER_LIST(ZEB_COUNT_TIER);
+#undef ZEB_COUNT_TIER
+}  // namespace zeb
