@@ -1,10 +1,15 @@
-// The argument checks of zebsbFloatToInt and the generic tier's entry.
-#include "cvrt/cvrt.h"
-
+// zebsbFloatToInt, compiled once per tier: the argument checks, then the
+// tier's conversion.
 #include "context.h"
+#include "cvrt/kernels.h"
 
-namespace zeb {
+namespace zeb::ZEB_TIER {
 
+namespace {
+
+// Sets the thread's status to 0 and runs all five argument checks, reporting
+// every one that fails in order. True when the call must not go on, i.e. the
+// status is negative afterwards (a handler that returns lets every check run).
 bool cvrtCheckArguments(const float* src, const void* dst, int32_t len, int32_t intBits,
                         int32_t flags) {
     setStatus(StatusOk);
@@ -22,14 +27,12 @@ bool cvrtCheckArguments(const float* src, const void* dst, int32_t len, int32_t 
     return getStatus() < 0;
 }
 
-}  // namespace zeb
-
-namespace zeb::tier0 {
+}  // namespace
 
 void ZEB_CALL zebsbFloatToInt(const float* src, void* dst, int32_t len, int32_t intBits,
                               int32_t flags) {
     if (cvrtCheckArguments(src, dst, len, intBits, flags)) return;
-    cvrtConvertGeneric(src, dst, len, intBits, flags);
+    floatToIntKernel(src, dst, len, intBits, flags);
 }
 
-}  // namespace zeb::tier0
+}  // namespace zeb::ZEB_TIER

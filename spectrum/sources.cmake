@@ -1,4 +1,4 @@
-zeb_sources(COMMON spectrum/zebcvrts.cpp spectrum/zebwin.cpp)
-zeb_sources(TIER0 spectrum/spectrum_tier0.cpp)
-zeb_sources(TIER4 spectrum/spectrum_tier4.cpp)
-zeb_sources(TIER5 spectrum/spectrum_tier5.cpp)
+zeb_sources(COMMON spectrum/shared.cpp)
+zeb_tier_sources(ENTRY TIERS ALL FILES spectrum/mag_entry.cpp spectrum/hann_entry.cpp)
+zeb_sources(TIER0 spectrum/kernels_tier0.cpp)
+zeb_tier_sources(KERNEL TIERS SSE FILES spectrum/kernels_sse.cpp)

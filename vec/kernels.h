@@ -8,27 +8,18 @@
 
 #include <stdint.h>
 
+#include "tiers.h"
+
 namespace zeb {
 
-namespace tier0 {
-void threshFloatKernel(float* vec, int32_t len, uint32_t threshBits, bool floor);
-void threshShortKernel(int16_t* vec, int32_t len, int16_t thresh, bool floor);
-float maxKernel(const float* vec, int32_t len);
-float minKernel(const float* vec, int32_t len);
-}  // namespace tier0
-
-namespace tier4 {
-void threshFloatKernel(float* vec, int32_t len, uint32_t threshBits, bool floor);
-void threshShortKernel(int16_t* vec, int32_t len, int16_t thresh, bool floor);
-float maxKernel(const float* vec, int32_t len);
-float minKernel(const float* vec, int32_t len);
-}  // namespace tier4
-
-namespace tier5 {
-void threshFloatKernel(float* vec, int32_t len, uint32_t threshBits, bool floor);
-void threshShortKernel(int16_t* vec, int32_t len, int16_t thresh, bool floor);
-float maxKernel(const float* vec, int32_t len);
-float minKernel(const float* vec, int32_t len);
-}  // namespace tier5
+#define ZEB_DECLARE_VEC_KERNELS(t)                                                       \
+    namespace tier##t {                                                                  \
+    void threshFloatKernel(float* vec, int32_t len, uint32_t threshBits, bool floor);    \
+    void threshShortKernel(int16_t* vec, int32_t len, int16_t thresh, bool floor);       \
+    float maxKernel(const float* vec, int32_t len);                                      \
+    float minKernel(const float* vec, int32_t len);                                      \
+    }
+ZEB_TIER_LIST(ZEB_DECLARE_VEC_KERNELS)
+#undef ZEB_DECLARE_VEC_KERNELS
 
 }  // namespace zeb

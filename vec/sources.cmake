@@ -1,4 +1,3 @@
-zeb_sources(COMMON vec/zebvec.cpp)
-zeb_sources(TIER0 vec/vec_tier0.cpp)
-zeb_sources(TIER4 vec/vec_tier4.cpp)
-zeb_sources(TIER5 vec/vec_tier5.cpp)
+zeb_tier_sources(ENTRY TIERS ALL FILES vec/vec_entry.cpp)
+zeb_sources(TIER0 vec/kernels_tier0.cpp)
+zeb_tier_sources(KERNEL TIERS SSE FILES vec/kernels_sse.cpp)

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../spectrum/spectrum.h"
+#include "../../spectrum/kernels.h"
 #include "sample_sizes.h"
 #include "spectrum_reference.h"
 #include "zeb_test.h"

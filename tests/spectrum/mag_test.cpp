@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../spectrum/spectrum.h"
+#include "../../spectrum/kernels.h"
 #include "guard_pages.h"
 #include "zeb_test.h"
 

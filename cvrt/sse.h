@@ -1,7 +1,8 @@
 // The SSE tiers' conversion: the MXCSR helpers, the nine kernels and the
-// entry around them. Tiers 4 and 5 compile this same code (SSE and MMX only,
-// no SSE2 instruction is asked for), each in its own source with its own
-// flags; everything here has internal linkage so the two copies stay apart.
+// dispatch among them. Tiers 4 and 5 compile this same code (SSE and MMX
+// only, no SSE2 instruction is asked for), one copy per tier in the tier's
+// namespace with its own flags; everything here has internal linkage so the
+// two copies stay apart.
 //
 // The kernels convert with the MXCSR rounding mode that the entry selected:
 // cvt(x) is cvtss2si for single elements and cvtps2pi two lanes at a time,
@@ -13,9 +14,9 @@
 #include <xmmintrin.h>
 
 #include "context.h"
-#include "cvrt/cvrt.h"
+#include "cvrt/kernels.h"
 
-namespace zeb {
+namespace zeb::ZEB_TIER {
 namespace {
 
 constexpr uint32_t kMxcsrInvalid = 0x0001;
@@ -533,11 +534,10 @@ __attribute__((noinline)) uint32_t cvrtSat32(const float* src, void* dst, int32_
                                    : run<Saturate32Signed>(src, dst, len);
 }
 
-// ---- The entry --------------------------------------------------------------------------
+// ---- The conversion of a checked call -----------------------------------------------------
 
 inline void sseFloatToInt(const float* src, void* dst, int32_t len, int32_t intBits,
                           int32_t flags) {
-    if (cvrtCheckArguments(src, dst, len, intBits, flags)) return;
     const uint32_t saved = cvrtSaveMxcsr();
     cvrtSetRounding(flags);
     typedef uint32_t (*Kernel)(const float*, void*, int32_t, int32_t);
@@ -555,4 +555,4 @@ inline void sseFloatToInt(const float* src, void* dst, int32_t len, int32_t intB
 }
 
 }  // namespace
-}  // namespace zeb
+}  // namespace zeb::ZEB_TIER

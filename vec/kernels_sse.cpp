@@ -1,8 +1,8 @@
-// Tier 5 thresholds and extrema: the shared SSE kernels under this tier's flags.
+// The SSE tiers' thresholds and extrema, compiled once per SSE tier with its flags.
 #include "vec/kernels.h"
-#include "vec/vec_sse.h"
+#include "vec/sse.h"
 
-namespace zeb::tier5 {
+namespace zeb::ZEB_TIER {
 
 void threshFloatKernel(float* vec, int32_t len, uint32_t threshBits, bool floor) {
     if (floor)
@@ -21,4 +21,4 @@ void threshShortKernel(int16_t* vec, int32_t len, int16_t thresh, bool floor) {
 float maxKernel(const float* vec, int32_t len) { return sseExtremum<SseMax>(vec, len); }
 float minKernel(const float* vec, int32_t len) { return sseExtremum<SseMin>(vec, len); }
 
-}  // namespace zeb::tier5
+}  // namespace zeb::ZEB_TIER

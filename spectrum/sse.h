@@ -1,17 +1,17 @@
-// The SSE tiers' spectrum kernels. Tiers 4 and 5 compile this same code, each
-// with its own instruction-set flags; everything here has internal linkage so
-// that neither tier can end up calling the other's copy.
+// The SSE tiers' spectrum method. The build compiles it once per SSE tier, in
+// that tier's namespace and with its instruction-set flags; everything here
+// has internal linkage so that neither tier can end up calling the other's
+// copy.
 #pragma once
 
 #include <stdint.h>
 #include <xmmintrin.h>
 
-#include "spectrum/spectrum.h"
+#include "spectrum/kernels.h"
 #include "spectrum/x87.h"
 
-namespace zeb {
+namespace zeb::ZEB_TIER {
 namespace {
-namespace sse {
 
 // ---- Squared magnitudes (x87) ---------------------------------------------
 
@@ -360,6 +360,5 @@ inline void hannShort(FloatComplex* buffer, int32_t n, float h, float m) {
         hannShortSteps<false>(buffer, n, h, m);
 }
 
-}  // namespace sse
 }  // namespace
-}  // namespace zeb
+}  // namespace zeb::ZEB_TIER

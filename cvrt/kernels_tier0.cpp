@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "context.h"
-#include "cvrt/cvrt.h"
+#include "cvrt/kernels.h"
 
 namespace zeb::tier0 {
 
@@ -212,7 +212,7 @@ Loop selectMode(int32_t flags) {
 
 }  // namespace
 
-void cvrtConvertGeneric(const float* src, void* dst, int32_t len, int32_t intBits,
+void floatToIntKernel(const float* src, void* dst, int32_t len, int32_t intBits,
                         int32_t flags) {
     const bool isUnsigned = (flags & CVRT_UNSIGNED) != 0;
     Loop loop;

@@ -1,5 +1,5 @@
 // Generic kernels of the spectrum helpers: x87 only.
-#include "spectrum/spectrum.h"
+#include "spectrum/kernels.h"
 #include "spectrum/x87.h"
 
 namespace zeb::tier0 {
@@ -37,7 +37,8 @@ void ZEB_CALL zebsbSqrt2(const float* src, float* dst, int32_t len) {
 // dependency chain and bounds the speed, so each step issues it first, for
 // d_{k+1}, before weighting pair k: the chain's operations are then older
 // than the weighting's and win the x87 units.
-void hannKernel(FloatComplex* buffer, int32_t n, long double c) {
+namespace {
+void hannFromCosine(FloatComplex* buffer, int32_t n, long double c) {
     // c and 2c are kept as doubles; the recurrence d_k = cos(2pi k/(n-1))
     // itself runs at x87 precision.
     static const float one = 1.0f;
@@ -107,5 +108,9 @@ void hannKernel(FloatComplex* buffer, int32_t n, long double c) {
           [m] "m"(twoC)
         : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
+
+}  // namespace
+
+void hannKernel(FloatComplex* buffer, int32_t n) { hannFromCosine(buffer, n, hannStepCosine(n)); }
 
 }  // namespace zeb::tier0

@@ -1,15 +1,16 @@
-// zebcbMag: the argument checks, the split into 128-sample blocks and the
-// direct loop, shared by every tier; the tiers differ only in the two block
-// stages.
+// zebcbMag, compiled once per tier: the argument checks, the split into
+// 128-sample blocks and the direct loop; the tiers differ only in the two
+// block stages.
 #include "context.h"
-#include "spectrum/spectrum.h"
+#include "spectrum/kernels.h"
 #include "spectrum/x87.h"
+#include "units.h"
 
 namespace zeb {
 
 namespace {
 
-constexpr const char* kUnit = "zebcvrts";
+constexpr const char* kUnit = units::kCvrt;
 
 using PowerSpectrStage = void(ZEB_CALL*)(const FloatComplex*, float*, int32_t);
 using SqrtStage = void(ZEB_CALL*)(const float*, float*, int32_t);
@@ -59,48 +60,10 @@ void magnitude(const FloatComplex* src, float* mag, int32_t length, PowerSpectrS
 
 }  // namespace
 
-bool powerSpectrArgsOk(const FloatComplex* src, const float* spectr, int32_t length) {
-    const char* condition = nullptr;
-    if (length <= 0)
-        condition = "length<=0";
-    else if (spectr == nullptr)
-        condition = "spectr==0";
-    else if (src == nullptr)
-        condition = "src==0";
-    if (condition == nullptr) return true;
-    ZEB_REPORT(StatusBadArgument, "zebcbPowerSpectr", condition, kUnit);
-    return false;
-}
-
-bool sqrt2ArgsOk(const float* src, const float* dst, int32_t len) {
-    const char* condition = nullptr;
-    if (len <= 0)
-        condition = "len<=0";
-    else if (src == nullptr)
-        condition = "src==0";
-    else if (dst == nullptr)
-        condition = "dst==0";
-    if (condition == nullptr) return true;
-    ZEB_REPORT(StatusBadArgument, "zebsbSqrt2", condition, "zebvec");
-    return false;
-}
-
-namespace tier0 {
+namespace ZEB_TIER {
 void ZEB_CALL zebcbMag(const FloatComplex* src, float* mag, int32_t length) {
     magnitude(src, mag, length, zebcbPowerSpectr, zebsbSqrt2);
 }
-}  // namespace tier0
-
-namespace tier4 {
-void ZEB_CALL zebcbMag(const FloatComplex* src, float* mag, int32_t length) {
-    magnitude(src, mag, length, zebcbPowerSpectr, zebsbSqrt2);
-}
-}  // namespace tier4
-
-namespace tier5 {
-void ZEB_CALL zebcbMag(const FloatComplex* src, float* mag, int32_t length) {
-    magnitude(src, mag, length, zebcbPowerSpectr, zebsbSqrt2);
-}
-}  // namespace tier5
+}  // namespace ZEB_TIER
 
 }  // namespace zeb

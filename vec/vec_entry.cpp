@@ -1,15 +1,16 @@
-// Entry points of the thresholds and extrema: the argument checks, in their
-// order, then the tier's kernel.
+// Entry points of the thresholds and extrema, compiled once per tier: the
+// argument checks, in their order, then the tier's kernel.
 #include <string.h>
 
 #include "context.h"
+#include "units.h"
 #include "vec/kernels.h"
 
 namespace zeb {
 
 namespace {
 
-const char kUnit[] = "zebvec";
+constexpr const char* kUnit = units::kVec;
 
 // Reports the first failed check; true when the call may go ahead.
 bool vectorArgumentsValid(const char* funcName, const void* vec, int32_t len) {
@@ -61,16 +62,19 @@ inline float extremum(ExtremumKernel kernel, const char* funcName, const float* 
 
 }  // namespace
 
-namespace tier0 {
-#include "vec/vec_entries.inc"
-}  // namespace tier0
-
-namespace tier4 {
-#include "vec/vec_entries.inc"
-}  // namespace tier4
-
-namespace tier5 {
-#include "vec/vec_entries.inc"
-}  // namespace tier5
+namespace ZEB_TIER {
+void ZEB_CALL zebsbThresh1(float* vec, int32_t len, float thresh, int32_t relOp) {
+    threshFloat(threshFloatKernel, vec, len, thresh, relOp);
+}
+void ZEB_CALL zebwbThresh1(int16_t* vec, int32_t len, int32_t thresh, int32_t relOp) {
+    threshShort(threshShortKernel, vec, len, thresh, relOp);
+}
+float ZEB_CALL zebsMax(const float* vec, int32_t len) {
+    return extremum(maxKernel, "zebsMax", vec, len);
+}
+float ZEB_CALL zebsMin(const float* vec, int32_t len) {
+    return extremum(minKernel, "zebsMin", vec, len);
+}
+}  // namespace ZEB_TIER
 
 }  // namespace zeb

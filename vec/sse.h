@@ -1,5 +1,5 @@
-// The SSE thresholds and extrema, shared by tiers 4 and 5 (each compiles its
-// own copy with its own flags). Only SSE and the MMX integer extensions are
+// The SSE thresholds and extrema, shared by tiers 4 and 5 (the build compiles
+// one copy per tier, in the tier's namespace, with its own flags). Only SSE and the MMX integer extensions are
 // used, so tier 4 runs on processors without SSE2.
 //
 // MAXPS/MINPS return their second operand whenever either operand is NaN or
@@ -11,7 +11,7 @@
 #include <string.h>
 #include <xmmintrin.h>
 
-namespace zeb {
+namespace zeb::ZEB_TIER {
 namespace {
 
 inline bool offAlignment(const void* p, uintptr_t bytes) {
@@ -210,4 +210,4 @@ inline float sseExtremum(const float* p, int32_t r) {
 }
 
 }  // namespace
-}  // namespace zeb
+}  // namespace zeb::ZEB_TIER
