@@ -3,7 +3,7 @@
 #include "cpuid.h"
 #include "platform.h"
 
-#include <type_traits>
+#include <utility>
 
 namespace zeb {
 
@@ -12,64 +12,79 @@ Implementation zebSlotTable[kExportCount] = {};
 namespace {
 int32_t g_boundTier = -1;
 
-// An implementation must have its export's own signature (the tier-0
-// declaration, which the export list generates). A missing one cannot be
-// written as a null: nothing is deduced from nullptr, so an incomplete column
-// of a populated tier does not build.
-template <typename Expected, typename F>
-constexpr F* implementationOf(F* function) {
-    static_assert(std::is_same_v<F, Expected>, "implementation with another signature");
-    return function;
+struct Borrowed {
+    const char* name;
+    int tier;
+    int from;
+};
+#define ZEB_BORROWED(name, tier, from) {#name, tier, from},
+constexpr Borrowed kBorrowed[] = {ZEB_SHARED_LIST(ZEB_BORROWED)};
+#undef ZEB_BORROWED
+
+constexpr bool sameName(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) ++a, ++b;
+    return *a == *b;
 }
-}  // namespace
+
+// The tier whose implementation fills `tier`'s column of export `name`.
+constexpr int ownerTier(const char* name, int tier) {
+    for (const Borrowed& b : kBorrowed)
+        if (b.tier == tier && sameName(b.name, name)) return b.from;
+    return tier;
+}
+
+// The export of each dispatch row, with its signature from the export list:
+// a column's implementation converts to that signature or the table does
+// not build, and a row that no export names (or that two name) does not
+// build either.
+template <int Row>
+struct ExportAt;
+
+#define ZEB_IMPLEMENTATION_CASE(t, name) \
+    case t:                              \
+        return &tier##t::name;
+#define ZEB_EXPORT_AT(name, ordinal, row, argBytes, result, params)                          \
+    static_assert(row >= 0 && row < kExportCount, #name ": row outside the table");          \
+    template <>                                                                             \
+    struct ExportAt<row> {                                                                  \
+        using Signature = result ZEB_CALL params;                                           \
+        static constexpr Signature* implementation(int tier) {                              \
+            switch (ownerTier(#name, tier)) { ZEB_TIER_LIST_WITH(ZEB_IMPLEMENTATION_CASE, name) } \
+            return nullptr;                                                                 \
+        }                                                                                   \
+    };
+ZEB_EXPORT_LIST(ZEB_EXPORT_AT)
+#undef ZEB_EXPORT_AT
+#undef ZEB_IMPLEMENTATION_CASE
+
+template <int Row, int Tier>
+constexpr typename ExportAt<Row>::Signature* kImplementation = ExportAt<Row>::implementation(Tier);
 
 // The casts are folded at compile time, so the table is constant data, whole
 // before any code of the library runs (the DLL has no start-up code that
-// could construct it).
-#define IMPL(name, function) \
-    reinterpret_cast<Implementation>(implementationOf<decltype(tier0::name)>(function))
-#define ROW(row, name, t0, t4, t5) \
-    {&zebSlotTable[row],           \
-     {IMPL(name, t0), nullptr, nullptr, nullptr, IMPL(name, t4), IMPL(name, t5)}}
-
-// Columns: tier 0, tier 4, tier 5 (tiers 1 to 3 are never populated). A tier
-// binds only when its whole column is filled. zebFree and zebcAdd are one
-// function for every tier; tiers 4 and 5 share the allocators and zebcMpy.
-const DispatchRow kDispatchTable[] = {
-    ROW(0, zebsbSet, tier0::zebsbSet, tier4::zebsbSet, tier5::zebsbSet),
-    ROW(1, zebsMalloc, tier0::zebsMalloc, tier4::zebsMalloc, tier4::zebsMalloc),
-    ROW(2, zebcMalloc, tier0::zebcMalloc, tier4::zebcMalloc, tier4::zebcMalloc),
-    ROW(3, zebFree, tier0::zebFree, tier0::zebFree, tier0::zebFree),
-    ROW(4, zebcWinHann, tier0::zebcWinHann, tier4::zebcWinHann, tier5::zebcWinHann),
-    ROW(5, zebcbSet, tier0::zebcbSet, tier4::zebcbSet, tier5::zebcbSet),
-    ROW(6, zebwbThresh1, tier0::zebwbThresh1, tier4::zebwbThresh1, tier5::zebwbThresh1),
-    ROW(7, zebsbFloatToInt, tier0::zebsbFloatToInt, tier4::zebsbFloatToInt, tier5::zebsbFloatToInt),
-    ROW(8, zebsbSub1, tier0::zebsbSub1, tier4::zebsbSub1, tier5::zebsbSub1),
-    ROW(9, zebsMax, tier0::zebsMax, tier4::zebsMax, tier5::zebsMax),
-    ROW(10, zebsMin, tier0::zebsMin, tier4::zebsMin, tier5::zebsMin),
-    ROW(11, zebsbLg1, tier0::zebsbLg1, tier4::zebsbLg1, tier5::zebsbLg1),
-    ROW(12, zebsbMpy1, tier0::zebsbMpy1, tier4::zebsbMpy1, tier5::zebsbMpy1),
-    ROW(13, zebsbCopy, tier0::zebsbCopy, tier4::zebsbCopy, tier5::zebsbCopy),
-    ROW(14, zebsbSub2, tier0::zebsbSub2, tier4::zebsbSub2, tier5::zebsbSub2),
-    ROW(15, zebsbMpy2, tier0::zebsbMpy2, tier4::zebsbMpy2, tier5::zebsbMpy2),
-    ROW(16, zebsbThresh1, tier0::zebsbThresh1, tier4::zebsbThresh1, tier5::zebsbThresh1),
-    ROW(17, zebsbAdd1, tier0::zebsbAdd1, tier4::zebsbAdd1, tier5::zebsbAdd1),
-    ROW(18, zebsbExp1, tier0::zebsbExp1, tier4::zebsbExp1, tier5::zebsbExp1),
-    ROW(19, zebcbMag, tier0::zebcbMag, tier4::zebcbMag, tier5::zebcbMag),
-    ROW(20, zebcbMpy2, tier0::zebcbMpy2, tier4::zebcbMpy2, tier5::zebcbMpy2),
-    ROW(21, zebcAdd, tier0::zebcAdd, tier0::zebcAdd, tier0::zebcAdd),
-    ROW(22, zebcMpy, tier0::zebcMpy, tier4::zebcMpy, tier4::zebcMpy),
-    ROW(23, zebcbCopy, tier0::zebcbCopy, tier4::zebcbCopy, tier5::zebcbCopy),
-    ROW(24, zebcbZero, tier0::zebcbZero, tier4::zebcbZero, tier5::zebcbZero),
-    ROW(25, zebcFft, tier0::zebcFft, tier4::zebcFft, tier5::zebcFft),
-    ROW(26, zebGetLibVersion, tier0::zebGetLibVersion, tier4::zebGetLibVersion, tier5::zebGetLibVersion),
+// could construct it). Tiers 1 to 3 are never populated; a tier binds only
+// when its whole column is filled.
+#define ZEB_CELL(row, tier) reinterpret_cast<Implementation>(kImplementation<row, tier>)
+template <typename Rows>
+struct DispatchTableOf;
+template <int... Row>
+struct DispatchTableOf<std::integer_sequence<int, Row...>> {
+    static const DispatchRow rows[kExportCount + 1];
+};
+template <int... Row>
+const DispatchRow DispatchTableOf<std::integer_sequence<int, Row...>>::rows[kExportCount + 1] = {
+    {&zebSlotTable[Row],
+     {ZEB_CELL(Row, 0), ZEB_CELL(Row, 1), ZEB_CELL(Row, 2), ZEB_CELL(Row, 3), ZEB_CELL(Row, 4),
+      ZEB_CELL(Row, 5)}}...,
     // Sentinel: never read, the fill is bounded by the row count.
     {reinterpret_cast<Implementation*>(~uintptr_t{0}), {}},
 };
-#undef ROW
-#undef IMPL
-static_assert(sizeof(kDispatchTable) / sizeof(kDispatchTable[0]) == kExportCount + 1,
-              "one row per export and the sentinel");
+#undef ZEB_CELL
+}  // namespace
+
+const DispatchRow (&kDispatchTable)[kExportCount + 1] =
+    DispatchTableOf<std::make_integer_sequence<int, kExportCount>>::rows;
+static_assert(kPopulatedTierCount <= kTierCount, "more tiers than columns");
 
 const int32_t kDispatchRowCount = kExportCount;
 

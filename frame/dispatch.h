@@ -25,7 +25,8 @@ struct CpuidWords {
 // The exports' slots, indexed by dispatch row; the stubs jump through them.
 extern "C" Implementation zebSlotTable[kExportCount];
 
-extern const DispatchRow kDispatchTable[];
+// One row per export in row order, then a sentinel.
+extern const DispatchRow (&kDispatchTable)[kExportCount + 1];
 extern const int32_t kDispatchRowCount;
 extern const int32_t kWaterfall[6][7];
 

@@ -1,6 +1,9 @@
 // The one list of the 27 exports. Everything that must agree on them (the
-// slot table, the jump stubs, the per-tier declarations, the .def check and
-// the tests' per-export registrations) expands this list.
+// slot table and dispatch rows, the jump stubs, the per-tier declarations,
+// the check of the public prototypes, both .def files and the tests'
+// per-export registrations) expands this list. (cmake/Exports.cmake reads
+// the lines of the list as text to write the .def files: keep one export to
+// a ZEB_EXPORT line, with the name and the three numbers first.)
 //
 // ZEB_EXPORT(name, ordinal, row, argBytes, result, parameters)
 //   ordinal   the export ordinal (the byte order of the names)
@@ -42,6 +45,15 @@
                (float* vec, int32_t len, float thresh, int32_t relOp))                     \
     ZEB_EXPORT(zebwbThresh1, 27, 6, 16, void,                                              \
                (int16_t* vec, int32_t len, int32_t thresh, int32_t relOp))
+
+// Implementations that a tier borrows from another; every other export has
+// one implementation per tier. ZEB_SHARED(name, tier, from): the column of
+// `tier` takes the implementation of tier `from`.
+#define ZEB_SHARED_LIST(ZEB_SHARED)                              \
+    ZEB_SHARED(zebFree, 4, 0) ZEB_SHARED(zebFree, 5, 0)          \
+    ZEB_SHARED(zebcAdd, 4, 0) ZEB_SHARED(zebcAdd, 5, 0)          \
+    ZEB_SHARED(zebsMalloc, 5, 4) ZEB_SHARED(zebcMalloc, 5, 4)    \
+    ZEB_SHARED(zebcMpy, 5, 4)
 
 namespace zeb {
 constexpr int kExportCount = 27;

@@ -32,4 +32,7 @@ void zebFreeBlock(void* block) {
     if (block != nullptr) free(static_cast<void**>(block)[-1]);
 }
 
+// One release function serves every tier.
+void ZEB_CALL tier0::zebFree(void* ptr) { zebFreeBlock(ptr); }
+
 }  // namespace zeb

@@ -2,12 +2,13 @@ zeb_sources(COMMON
   frame/context.cpp
   frame/cpuid.cpp
   frame/dispatch.cpp
+  frame/export_checks.cpp
   frame/entry.cpp
   frame/memory.cpp
   frame/stubs.cpp
   frame/version.cpp)
-zeb_sources(TIER0 frame/memory_tier0.cpp)
-zeb_sources(TIER4 frame/memory_tier4.cpp)
+# Tiers 4 and 5 share the tier-4 copy of the allocators.
+zeb_tier_sources(KERNEL TIERS 0 4 FILES frame/allocators.cpp)
 if(WIN32)
   zeb_sources(COMMON frame/entry_windows.cpp frame/platform_windows.cpp)
 else()

@@ -12,33 +12,45 @@
 #  define ZEB_HOOK extern "C" __attribute__((visibility("default")))
 #endif
 
-// Rebinds all 27 slots to `tier`; 0 (slots unchanged) when it lacks a row.
-// The calling thread's FFT tables are released with a successful rebind.
-ZEB_HOOK int ZEB_CALL zebTestBindTier(int tier);
-ZEB_HOOK int ZEB_CALL zebTestBoundTier(void);
-ZEB_HOOK int ZEB_CALL zebTestClassifyProcessor(unsigned maxLeaf, unsigned versionWord,
-                                               unsigned featureWord);
-ZEB_HOOK int ZEB_CALL zebTestTierForClass(int processorClass);
-// For the calling thread; null restores the default handler.
-ZEB_HOOK void ZEB_CALL zebTestSetErrorHandler(ErrorHandler handler);
-ZEB_HOOK void ZEB_CALL zebTestSetErrorMode(int mode);
-ZEB_HOOK int ZEB_CALL zebTestGetStatus(void);
-ZEB_HOOK void ZEB_CALL zebTestSetStatus(int status);
-ZEB_HOOK const char* ZEB_CALL zebTestStatusText(int status);
+// ZEB_TEST_HOOK(name, argBytes, result, parameters), as in the export list;
+// cmake/Exports.cmake reads these lines to write the testing library's .def.
+//
+// zebTestBindTier: rebinds all 27 slots to `tier`; 0 (slots unchanged) when
+//   it lacks a row. The calling thread's FFT tables are released with a
+//   successful rebind.
+// zebTestSetErrorHandler: for the calling thread; null restores the default.
+// zebTestProcessorClass: the class of this processor through the real CPUID.
+// zebTestFailAllocations: the next `skip` aligned allocations succeed, the
+//   `count` after them fail.
+// zebTestFailContextAllocations: the next `count` context records cannot be
+//   allocated.
+// zebTestSelectTier: runs the load-time tier selection on the given CPUID
+//   words; the message box is captured instead of shown. 1 when a tier was
+//   bound.
+// zebTestTierErrorBoxes: the number of tier error boxes captured so far, and
+//   the last one's texts.
+// zebTestThreadContext: the calling thread's context (created if it has none).
+// zebTestPeekThreadContext: the same without creating one (null if none).
+#define ZEB_TEST_HOOK_LIST(ZEB_TEST_HOOK)                                                  \
+    ZEB_TEST_HOOK(zebTestBindTier, 4, int, (int tier))                                     \
+    ZEB_TEST_HOOK(zebTestBoundTier, 0, int, (void))                                        \
+    ZEB_TEST_HOOK(zebTestClassifyProcessor, 12, int,                                       \
+                  (unsigned maxLeaf, unsigned versionWord, unsigned featureWord))          \
+    ZEB_TEST_HOOK(zebTestTierForClass, 4, int, (int processorClass))                       \
+    ZEB_TEST_HOOK(zebTestSetErrorHandler, 4, void, (ErrorHandler handler))                 \
+    ZEB_TEST_HOOK(zebTestSetErrorMode, 4, void, (int mode))                                \
+    ZEB_TEST_HOOK(zebTestGetStatus, 0, int, (void))                                        \
+    ZEB_TEST_HOOK(zebTestSetStatus, 4, void, (int status))                                 \
+    ZEB_TEST_HOOK(zebTestStatusText, 4, const char*, (int status))                         \
+    ZEB_TEST_HOOK(zebTestProcessorClass, 0, int, (void))                                   \
+    ZEB_TEST_HOOK(zebTestFailAllocations, 8, void, (int skip, int count))                  \
+    ZEB_TEST_HOOK(zebTestFailContextAllocations, 4, void, (int count))                     \
+    ZEB_TEST_HOOK(zebTestSelectTier, 12, int,                                              \
+                  (unsigned maxLeaf, unsigned versionWord, unsigned featureWord))          \
+    ZEB_TEST_HOOK(zebTestTierErrorBoxes, 8, int, (const char** text, const char** caption)) \
+    ZEB_TEST_HOOK(zebTestThreadContext, 0, void*, (void))                                  \
+    ZEB_TEST_HOOK(zebTestPeekThreadContext, 0, void*, (void))
 
-// The class of this processor through the real CPUID.
-ZEB_HOOK int ZEB_CALL zebTestProcessorClass(void);
-// The next `skip` aligned allocations succeed, the `count` after them fail.
-ZEB_HOOK void ZEB_CALL zebTestFailAllocations(int skip, int count);
-// The next `count` context records cannot be allocated.
-ZEB_HOOK void ZEB_CALL zebTestFailContextAllocations(int count);
-// Runs the load-time tier selection on the given CPUID words; the message
-// box is captured instead of shown. Returns 1 when a tier was bound.
-ZEB_HOOK int ZEB_CALL zebTestSelectTier(unsigned maxLeaf, unsigned versionWord,
-                                        unsigned featureWord);
-// The number of tier error boxes captured so far, and the last one's texts.
-ZEB_HOOK int ZEB_CALL zebTestTierErrorBoxes(const char** text, const char** caption);
-// The calling thread's context (created if it has none).
-ZEB_HOOK void* ZEB_CALL zebTestThreadContext(void);
-// The calling thread's context without creating one (null if it has none).
-ZEB_HOOK void* ZEB_CALL zebTestPeekThreadContext(void);
+#define ZEB_DECLARE_TEST_HOOK(name, argBytes, result, params) ZEB_HOOK result ZEB_CALL name params;
+ZEB_TEST_HOOK_LIST(ZEB_DECLARE_TEST_HOOK)
+#undef ZEB_DECLARE_TEST_HOOK

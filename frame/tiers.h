@@ -7,6 +7,8 @@
 #pragma once
 
 #define ZEB_TIER_LIST(X) X(0) X(4) X(5)
+// The same list with one more argument handed to every X(tier, arg).
+#define ZEB_TIER_LIST_WITH(X, arg) X(0, arg) X(4, arg) X(5, arg)
 // The tiers that share the SSE method sources.
 #define ZEB_SSE_TIER_LIST(X) X(4) X(5)
 

@@ -1,6 +1,8 @@
+// zebsMalloc and zebcMalloc, compiled for tier 0 and once more for tiers 4
+// and 5, which share that copy.
 #include "memory.h"
 
-namespace zeb::tier0 {
+namespace zeb::ZEB_TIER {
 
 float* ZEB_CALL zebsMalloc(int32_t count) {
     return static_cast<float*>(alignedMallocElements(count, sizeof(float)));
@@ -10,7 +12,4 @@ FloatComplex* ZEB_CALL zebcMalloc(int32_t count) {
     return static_cast<FloatComplex*>(alignedMallocElements(count, sizeof(FloatComplex)));
 }
 
-// One release function serves every tier.
-void ZEB_CALL zebFree(void* ptr) { zebFreeBlock(ptr); }
-
-}  // namespace zeb::tier0
+}  // namespace zeb::ZEB_TIER
