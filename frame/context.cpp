@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "entry.h"
+#include "attach.h"
 #include "memory.h"
 #include "platform.h"
 

@@ -1,6 +1,7 @@
 // Processor classification, the waterfall and the binding of the 27 slots.
 #pragma once
 
+#include "cpuid.h"
 #include "zeb.h"
 
 namespace zeb {
@@ -14,12 +15,6 @@ constexpr int32_t kClassNoFeatures = 6;  // CPUID offered no feature leaf
 struct DispatchRow {
     Implementation* slot;
     Implementation tiers[kTierCount];
-};
-
-struct CpuidWords {
-    uint32_t maxLeaf;      // leaf 0, EAX
-    uint32_t versionWord;  // leaf 1, EAX
-    uint32_t featureWord;  // leaf 1, EDX
 };
 
 // The exports' slots, indexed by dispatch row; the stubs jump through them.

@@ -11,8 +11,11 @@ namespace zeb::platform {
 using TlsIndex = uint32_t;
 constexpr TlsIndex kNoTlsIndex = 0xFFFFFFFFu;
 
-// Thread-local storage: one slot per thread for the context pointer.
-TlsIndex tlsAlloc();
+// Thread-local storage: one slot per thread for the context pointer. Where
+// the system has no thread-detach notice of its own (POSIX), `threadExit`
+// runs with a thread's non-null value when the thread ends.
+using ThreadExit = void (*)(void* value);
+TlsIndex tlsAlloc(ThreadExit threadExit);
 void* tlsGetValue(TlsIndex index);
 bool tlsSetValue(TlsIndex index, void* value);
 void tlsFree(TlsIndex index);

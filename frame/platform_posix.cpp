@@ -2,7 +2,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "entry.h"
 #include "platform.h"
 #include "testing.h"
 
@@ -11,13 +10,9 @@ namespace zeb::platform {
 // POSIX keys are not small integers allocated from a fixed table, but a
 // pthread_key_t fits the index, and the key's destructor gives the
 // thread-detach step that Windows delivers to the entry point.
-namespace {
-void threadDetachDestructor(void* context) { threadDetach(context); }
-}  // namespace
-
-TlsIndex tlsAlloc() {
+TlsIndex tlsAlloc(ThreadExit threadExit) {
     pthread_key_t key;
-    if (pthread_key_create(&key, threadDetachDestructor) != 0) return kNoTlsIndex;
+    if (pthread_key_create(&key, threadExit) != 0) return kNoTlsIndex;
     return static_cast<TlsIndex>(key);
 }
 void* tlsGetValue(TlsIndex index) { return pthread_getspecific(static_cast<pthread_key_t>(index)); }

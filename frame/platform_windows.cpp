@@ -5,7 +5,8 @@
 
 namespace zeb::platform {
 
-TlsIndex tlsAlloc() { return TlsAlloc(); }
+// Windows reports thread exits to the entry point instead.
+TlsIndex tlsAlloc(ThreadExit) { return TlsAlloc(); }
 void* tlsGetValue(TlsIndex index) { return TlsGetValue(index); }
 bool tlsSetValue(TlsIndex index, void* value) { return TlsSetValue(index, value) != 0; }
 void tlsFree(TlsIndex index) { TlsFree(index); }

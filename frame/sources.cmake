@@ -3,14 +3,14 @@ zeb_sources(COMMON
   frame/cpuid.cpp
   frame/dispatch.cpp
   frame/export_checks.cpp
-  frame/entry.cpp
+  frame/attach.cpp
   frame/memory.cpp
   frame/stubs.cpp
   frame/version.cpp)
 # Tiers 4 and 5 share the tier-4 copy of the allocators.
 zeb_tier_sources(KERNEL TIERS 0 4 FILES frame/allocators.cpp)
 if(WIN32)
-  zeb_sources(COMMON frame/entry_windows.cpp frame/platform_windows.cpp)
+  zeb_sources(COMMON frame/attach_windows.cpp frame/platform_windows.cpp)
 else()
-  zeb_sources(COMMON frame/entry_posix.cpp frame/platform_posix.cpp)
+  zeb_sources(COMMON frame/attach_posix.cpp frame/platform_posix.cpp)
 endif()

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "context.h"
-#include "entry.h"
+#include "attach.h"
 #include "platform.h"
 #include "testing_hooks.h"
 

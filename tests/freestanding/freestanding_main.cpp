@@ -12,7 +12,7 @@
 #include <stdint.h>
 
 #include "dispatch.h"
-#include "entry.h"
+#include "attach.h"
 #include "platform.h"
 #include "tier0_cases.h"
 #include "tier0_digests.h"
@@ -123,7 +123,7 @@ void free(void* block) {
 
 namespace zeb::platform {
 
-TlsIndex tlsAlloc() {
+TlsIndex tlsAlloc(ThreadExit) {
     for (uint32_t i = 0; i < kTlsSlots; ++i)
         if (!g_tlsTaken[i]) {
             g_tlsTaken[i] = true;

@@ -1,6 +1,6 @@
 #include <stdlib.h>
 
-#include "entry.h"
+#include "attach.h"
 
 // A shared object cannot refuse its own load, so a failed attach (no tier for
 // this processor, no key, no context) releases what it took and ends the

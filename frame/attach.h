@@ -1,5 +1,6 @@
-// The four attach and detach steps, shared by the Windows entry point and the
-// POSIX constructor, destructor and thread-exit destructor.
+// Load and thread attach: the four attach and detach steps, shared by the
+// Windows entry point and the POSIX constructor, destructor and thread-exit
+// destructor.
 #pragma once
 
 #include "platform.h"

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "entry.h"
+#include "attach.h"
 
 // The DLL's entry point, called by the system itself: the library links no
 // start-up code of the toolchain, which would need a P6 processor (and the

@@ -1,4 +1,4 @@
-#include "entry.h"
+#include "attach.h"
 
 #include "context.h"
 #include "dispatch.h"
@@ -12,7 +12,7 @@ platform::TlsIndex g_tlsIndex = platform::kNoTlsIndex;
 platform::TlsIndex tlsIndex() { return g_tlsIndex; }
 
 bool processAttach() {
-    g_tlsIndex = platform::tlsAlloc();
+    g_tlsIndex = platform::tlsAlloc(threadDetach);
     if (g_tlsIndex == platform::kNoTlsIndex) return false;
     if (!selectTier()) return false;
     return threadAttach();
