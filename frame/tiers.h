@@ -13,7 +13,8 @@
 #define ZEB_SSE_TIER_LIST(X) X(4) X(5)
 
 namespace zeb {
-#define ZEB_COUNT_TIER(t) +1
-constexpr int kPopulatedTierCount = 0 ZEB_TIER_LIST(ZEB_COUNT_TIER);
-#undef ZEB_COUNT_TIER
+#define ZEB_TIER_ITEM(t) t,
+constexpr int kPopulatedTiers[] = {ZEB_TIER_LIST(ZEB_TIER_ITEM)};
+#undef ZEB_TIER_ITEM
+constexpr int kPopulatedTierCount = sizeof kPopulatedTiers / sizeof kPopulatedTiers[0];
 }  // namespace zeb

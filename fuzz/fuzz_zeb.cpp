@@ -17,6 +17,7 @@
 #include "checks.h"
 #include "input.h"
 #include "oracles.h"
+#include "runnable_tiers.h"
 #include "stats.h"
 #include "testing_hooks.h"
 
@@ -50,10 +51,8 @@ void bindTier(int tier) {
 }
 
 void planTiers() {
-    g_plans.push_back({0});
+    for (int tier : zebtest::runnableTiers()) g_plans.push_back({tier});
     const int cls = zebTestProcessorClass();
-    if (cls == 4 || cls == 5) g_plans.push_back({4});
-    if (cls == 5) g_plans.push_back({5});
     fprintf(stderr, "zeb_fuzz: processor class %d; every export runs in tier", cls);
     for (const TierPlan& plan : g_plans) fprintf(stderr, " %d", plan.tier);
     fprintf(stderr, "\n");

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "tiers.h"
+
 namespace zebfuzz {
 
 namespace {
@@ -43,7 +45,7 @@ void printStats() {
     }
     if (out == nullptr) out = stderr;
     for (int op = 0; op < kOpCount; ++op)
-        for (int tier : {0, 4, 5}) {
+        for (int tier : zeb::kPopulatedTiers) {
             const Cell& c = g_cells[op][tier];
             if (c.calls == 0) continue;
             fprintf(out, "zeb_fuzz-stat %s %d %llu %.3g %.3g\n", opName(static_cast<Op>(op)),

@@ -464,8 +464,9 @@ TEST_P(FloatToIntTest, ReportsComeAfterTheSaturatedValueIsStored) {
     }
 }
 
-TEST_P(FloatToIntTest, OutOfRangeWithoutSaturationIsUntouchedInTier0) {
-    if (tier() != 0) GTEST_SKIP() << "the SSE tiers store their hardware value";
+// (The SSE tiers store their hardware value instead.)
+class FloatToIntTier0Test : public zebtest::TierTest {};
+TEST_P(FloatToIntTier0Test, OutOfRangeWithoutSaturationIsUntouchedInTier0) {
     const float source[5] = {1.0f, 40000.0f, -40000.0f, 2.0f, NAN};
     int16_t dst[5];
     memset(dst, kFill, sizeof dst);
@@ -655,6 +656,7 @@ TEST_P(FloatToIntTest, EveryLengthAndSourceOffsetGivesEachElementItsValue) {
 }
 
 ZEB_INSTANTIATE_TIERS(FloatToIntTest);
+ZEB_INSTANTIATE_TIER0(FloatToIntTier0Test);
 ZEB_INSTANTIATE_TIERS(FloatToIntFpEnvironmentTest);
 
 }  // namespace

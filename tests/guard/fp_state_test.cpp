@@ -68,8 +68,9 @@ TEST_P(FloatingPointStateTest, EveryExportLeavesTheCallersStateAsItWas) {
             EXPECT_EQ(mxcsrAfter & callerMxcsr & kMxcsrFlags, callerMxcsr & kMxcsrFlags) << where;
             // The SSE conversion restores the caller's register bit for bit,
             // dropping the flags its own conversions raised.
-            if (tier() != 0 && strncmp(op.name, "zebsbFloatToInt", 15) == 0)
+            if (tier() != 0 && strncmp(op.name, "zebsbFloatToInt", 15) == 0) {
                 EXPECT_EQ(mxcsrAfter, callerMxcsr) << where;
+            }
         }
     }
 }

@@ -237,8 +237,11 @@ TEST_P(MagTest, EdgeValuesInBlocksAndInTheDirectLoop) {
         EXPECT_TRUE(same(mag[5], c.direct) && same(mag[127], c.direct))
             << "tier " << tier() << " " << c.what << ", length 128: got " << show(mag[5]) << " and "
             << show(mag[127]) << ", expected " << show(c.direct);
-        for (size_t i = 0; i < 128; ++i)
-            if (i != 5 && i != 127) ASSERT_TRUE(directMatches(mag[i], short128[i])) << c.what << " " << i;
+        for (size_t i = 0; i < 128; ++i) {
+            if (i != 5 && i != 127) {
+                ASSERT_TRUE(directMatches(mag[i], short128[i])) << c.what << " " << i;
+            }
+        }
 
         std::vector<FloatComplex> long129 = ordinarySamples(129, 4);
         long129[5] = c.z;
@@ -250,8 +253,11 @@ TEST_P(MagTest, EdgeValuesInBlocksAndInTheDirectLoop) {
         EXPECT_TRUE(same(mag[128], c.direct))
             << "tier " << tier() << " " << c.what << ", length 129 index 128: got "
             << show(mag[128]) << ", expected " << show(c.direct);
-        for (size_t i = 0; i < 128; ++i)
-            if (i != 5) ASSERT_TRUE(blockMatches(mag[i], long129[i])) << c.what << " index " << i;
+        for (size_t i = 0; i < 128; ++i) {
+            if (i != 5) {
+                ASSERT_TRUE(blockMatches(mag[i], long129[i])) << c.what << " index " << i;
+            }
+        }
     }
 }
 

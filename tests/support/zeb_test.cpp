@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+
 namespace zebtest {
 
 namespace {
@@ -14,20 +15,6 @@ int32_t ZEBAPI recordingHandler(int32_t status, const char* funcName, const char
     return status;
 }
 }  // namespace
-
-std::vector<int> runnableTiers() {
-    const int processorClass = zebTestProcessorClass();
-    std::vector<int> tiers{0};
-    const int candidates[] = {4, 5};
-    for (int tier : candidates) {
-        const bool cpuCanRun = (tier == 4 && (processorClass == 4 || processorClass == 5)) ||
-                               (tier == 5 && processorClass == 5);
-        if (cpuCanRun) tiers.push_back(tier);
-    }
-    return tiers;
-}
-
-int nativeTier() { return zebTestTierForClass(zebTestProcessorClass()); }
 
 std::string tierName(const ::testing::TestParamInfo<int>& info) {
     return "tier" + std::to_string(info.param);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HalvoZEB.h"
+#include "runnable_tiers.h"
 #include "testing_hooks.h"
 
 namespace zebtest {
@@ -31,12 +32,7 @@ inline uint64_t bits(double value) {
     return b;
 }
 
-// ---- Tiers -----------------------------------------------------------------
-// The tiers this processor can run and the library populates: tier 0 always,
-// tier 4 on classes 4 and 5, tier 5 on class 5.
-std::vector<int> runnableTiers();
-// The tier the real waterfall binds on this processor.
-int nativeTier();
+// ---- Tiers (runnableTiers, nativeTier: runnable_tiers.h) ------------------
 std::string tierName(const ::testing::TestParamInfo<int>& info);
 
 // Binds the parameter's tier for the test and the native tier afterwards.
@@ -50,6 +46,9 @@ class TierTest : public ::testing::TestWithParam<int> {
 #define ZEB_INSTANTIATE_TIERS(suite) \
     INSTANTIATE_TEST_SUITE_P(Tiers, suite, ::testing::ValuesIn(::zebtest::runnableTiers()), \
                              ::zebtest::tierName)
+// A suite of what tier 0 alone does.
+#define ZEB_INSTANTIATE_TIER0(suite) \
+    INSTANTIATE_TEST_SUITE_P(Tier0, suite, ::testing::Values(0), ::zebtest::tierName)
 
 // ---- Reports ---------------------------------------------------------------
 struct Report {
