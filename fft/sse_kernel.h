@@ -29,6 +29,7 @@
 #include <xmmintrin.h>
 
 #include "context.h"
+#include "fft/bitrev_blocked.h"
 #include "fft/fft_internal.h"
 #include "fft/radix2_combine.h"
 #include "zeb.h"
@@ -354,8 +355,20 @@ static inline void bitRevSwaps(FloatComplex* x, intptr_t n, const int32_t* table
     } while (table[++k] != 0);
 }
 
+// Long transforms walk the same swaps in cache-sized blocks; an 8-byte-aligned
+// buffer moves each element as one 64-bit unit (Tier::swapElements64), any
+// other its two floats through the x87 unit as the table's walk does.
+template <class Tier>
 static inline void bitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* table) {
     if (n < 4) return;
+    const int32_t m = __builtin_ctzll(static_cast<unsigned long long>(n));
+    if (m >= fft::kBitRevBlockedMinOrder) {
+        if ((reinterpret_cast<uintptr_t>(samps) & 7) == 0)
+            fft::bitRevSwapsBlocked(samps, m, Tier::swapElements64);
+        else
+            fft::bitRevSwapsBlocked(samps, m, swapElementsX87);
+        return;
+    }
     if ((reinterpret_cast<uintptr_t>(samps) & 7) == 0) {
         bitRevSwaps<swapElementsMmx>(samps, n, table);
         _mm_empty();

@@ -50,6 +50,15 @@ struct Tier4 {
         storeGroupTo(group, reinterpret_cast<FloatComplex*>(group));
     }
 
+    // movlps moves the 64 bits unchanged, whatever floats they hold.
+    static void swapElements64(FloatComplex* a, FloatComplex* b) {
+        const __m128 z = _mm_setzero_ps();
+        const __m128 va = _mm_loadl_pi(z, reinterpret_cast<const __m64*>(a));
+        const __m128 vb = _mm_loadl_pi(z, reinterpret_cast<const __m64*>(b));
+        _mm_storel_pi(reinterpret_cast<__m64*>(a), vb);
+        _mm_storel_pi(reinterpret_cast<__m64*>(b), va);
+    }
+
     static void prefetchFactors(const float* next, intptr_t stageLength) {
         if (stageLength == 1024) _mm_prefetch(reinterpret_cast<const char*>(next), _MM_HINT_NTA);
     }
@@ -71,7 +80,7 @@ void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign, const FloatComplex
 }
 
 void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev) {
-    sse::bitRevPermute(samps, n, bitRev);
+    sse::bitRevPermute<Tier4>(samps, n, bitRev);
 }
 
 }  // namespace zeb::tier4

@@ -45,6 +45,13 @@ struct Tier5 {
         _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3), _mm_castpd_ps(hi));
     }
 
+    static void swapElements64(FloatComplex* a, FloatComplex* b) {
+        const __m128i va = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+        const __m128i vb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(a), vb);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b), va);
+    }
+
     static void prefetchFactors(const float*, intptr_t) {}
 };
 
@@ -64,7 +71,7 @@ void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign, const FloatComplex
 }
 
 void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev) {
-    sse::bitRevPermute(samps, n, bitRev);
+    sse::bitRevPermute<Tier5>(samps, n, bitRev);
 }
 
 }  // namespace zeb::tier5
