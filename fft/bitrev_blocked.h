@@ -74,5 +74,53 @@ inline void bitRevSwapsBlocked(FloatComplex* x, int32_t m, Swap swap) {
     }
 }
 
+
+// The same walk with the elements taken two by two: swap(s0, s1, d0, d1)
+// exchanges the 2x2 blocks of pairs at s0/s1 and d0/d1, transposed (s0[0]
+// with d0[0], s0[1] with d1[0], s1[0] with d0[1], s1[1] with d1[1]). Rows a
+// and a+4 and columns c and c+1 (c even) of the top and bottom fields form
+// such a block, since rev(a+4) = rev(a)+1 and rev(c+1) = rev(c)+4. A block
+// that is its own partner (a = rev(c) in a self-reversed middle part) is
+// transposed in place, rewriting its two self-reversed elements unchanged.
+template <typename Swap2x2>
+inline void bitRevSwapsBlockedPairs(FloatComplex* x, int32_t m, Swap2x2 swap) {
+    constexpr int32_t kB = kBitRevEndBits;
+    constexpr intptr_t kRows = static_cast<intptr_t>(1) << kB;
+    constexpr intptr_t kRev[kRows] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int32_t r = m - 2 * kB;
+    const intptr_t q = static_cast<intptr_t>(1) << r;
+    const intptr_t rowStride = static_cast<intptr_t>(1) << (m - kB);
+    intptr_t rowOffset[kRows];
+    intptr_t revRowOffset[kRows];
+    for (intptr_t a = 0; a < kRows; ++a) {
+        rowOffset[a] = a * rowStride;
+        revRowOffset[a] = kRev[a] * rowStride;
+    }
+    intptr_t reversed = 0;
+    for (intptr_t j = 0; j < q; ++j) {
+        if (j != 0) {
+            intptr_t e = q >> 1;
+            while (e != 0 && e <= reversed) {
+                reversed -= e;
+                e >>= 1;
+            }
+            reversed += e;
+        }
+        if (j > reversed) continue;
+        FloatComplex* src = x + (j << kB);
+        FloatComplex* dst = x + (reversed << kB);
+        const bool diagonal = j == reversed;
+        for (intptr_t a = 0; a < kRows / 2; ++a) {
+            FloatComplex* s0 = src + rowOffset[a];
+            FloatComplex* s1 = src + rowOffset[a + kRows / 2];
+            FloatComplex* d = dst + kRev[a];
+            for (intptr_t c = 0; c < kRows; c += 2) {
+                if (diagonal && a > kRev[c]) continue;
+                swap(s0 + c, s1 + c, d + revRowOffset[c], d + revRowOffset[c + 1]);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zeb::fft

@@ -50,13 +50,18 @@ struct Tier4 {
         storeGroupTo(group, reinterpret_cast<FloatComplex*>(group));
     }
 
-    // movlps moves the 64 bits unchanged, whatever floats they hold.
-    static void swapElements64(FloatComplex* a, FloatComplex* b) {
-        const __m128 z = _mm_setzero_ps();
-        const __m128 va = _mm_loadl_pi(z, reinterpret_cast<const __m64*>(a));
-        const __m128 vb = _mm_loadl_pi(z, reinterpret_cast<const __m64*>(b));
-        _mm_storel_pi(reinterpret_cast<__m64*>(a), vb);
-        _mm_storel_pi(reinterpret_cast<__m64*>(b), va);
+    // The 2x2 exchange of the permutation: 16-byte moves and movlhps/movhlps,
+    // which move bits without reading them as numbers.
+    static void swapBlocks2x2(FloatComplex* s0, FloatComplex* s1, FloatComplex* d0,
+                              FloatComplex* d1) {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(s0));
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(s1));
+        const __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(d0));
+        const __m128 d = _mm_loadu_ps(reinterpret_cast<const float*>(d1));
+        _mm_storeu_ps(reinterpret_cast<float*>(s0), _mm_movelh_ps(c, d));
+        _mm_storeu_ps(reinterpret_cast<float*>(s1), _mm_movehl_ps(d, c));
+        _mm_storeu_ps(reinterpret_cast<float*>(d0), _mm_movelh_ps(a, b));
+        _mm_storeu_ps(reinterpret_cast<float*>(d1), _mm_movehl_ps(b, a));
     }
 
     static void prefetchFactors(const float* next, intptr_t stageLength) {

@@ -45,11 +45,18 @@ struct Tier5 {
         _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3), _mm_castpd_ps(hi));
     }
 
-    static void swapElements64(FloatComplex* a, FloatComplex* b) {
-        const __m128i va = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
-        const __m128i vb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(a), vb);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(b), va);
+    // The 2x2 exchange of the permutation: 16-byte moves and unpacking of
+    // 64-bit halves, nothing that reads the bits as numbers.
+    static void swapBlocks2x2(FloatComplex* s0, FloatComplex* s1, FloatComplex* d0,
+                              FloatComplex* d1) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d0));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s0), _mm_unpacklo_epi64(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s1), _mm_unpackhi_epi64(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm_unpacklo_epi64(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d1), _mm_unpackhi_epi64(a, b));
     }
 
     static void prefetchFactors(const float*, intptr_t) {}
