@@ -110,13 +110,18 @@ inline void bitRevSwapsBlockedPairs(FloatComplex* x, int32_t m, Swap2x2 swap) {
         FloatComplex* src = x + (j << kB);
         FloatComplex* dst = x + (reversed << kB);
         const bool diagonal = j == reversed;
-        for (intptr_t a = 0; a < kRows / 2; ++a) {
-            FloatComplex* s0 = src + rowOffset[a];
-            FloatComplex* s1 = src + rowOffset[a + kRows / 2];
-            FloatComplex* d = dst + kRev[a];
-            for (intptr_t c = 0; c < kRows; c += 2) {
+        // The rows are 2^m bytes apart, so all addresses of one column agree
+        // in their low 12 bits, and a load that follows a store to the same
+        // column of another row waits for it (4K aliasing). The blocks are
+        // therefore taken along diagonals: consecutive ones differ in both
+        // the row pair a and the column pair c.
+        for (intptr_t round = 0; round < kRows / 2; ++round) {
+            for (intptr_t a = 0; a < kRows / 2; ++a) {
+                const intptr_t c = 2 * ((a + round) & (kRows / 2 - 1));
                 if (diagonal && a > kRev[c]) continue;
-                swap(s0 + c, s1 + c, d + revRowOffset[c], d + revRowOffset[c + 1]);
+                FloatComplex* d = dst + kRev[a];
+                swap(src + rowOffset[a] + c, src + rowOffset[a + kRows / 2] + c, d + revRowOffset[c],
+                     d + revRowOffset[c + 1]);
             }
         }
     }
