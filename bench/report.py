@@ -20,6 +20,11 @@ import statistics
 TIERS = ("tier0", "tier4", "tier5")
 # Extra HalvoZEB rows that are neither a tier nor a peer.
 VARIANTS = ("tier5_inbitrev",)
+EXPORT_ORDER = ["zebsbSet", "zebcbSet", "zebcbZero", "zebsbCopy", "zebcbCopy", "zebsbAdd1", "zebsbSub1",
+                "zebsbSub2", "zebsbMpy1", "zebsbMpy2", "zebcbMpy2", "zebcAdd", "zebcMpy", "zebcFft", "zebcbMag",
+                "zebcWinHann", "zebsbLg1", "zebsbExp1", "zebsbThresh1", "zebwbThresh1", "zebsMax", "zebsMin",
+                "zebsbFloatToInt", "zebsMalloc+zebFree", "zebcMalloc+zebFree", "zebGetLibVersion",
+                "display_spectrum"]
 
 
 def load(path):
@@ -42,8 +47,21 @@ def load(path):
         if key not in samples:
             order.append(key)
         samples[key].append(ns)
+    # Random interleaving shuffles the file: exports in the order of the
+    # exported interface, then the tiers, the variants and the peers by name.
+    def group_rank(group):
+        base = group.split("_")[0] if group.startswith("zebsbFloatToInt") else group
+        return (EXPORT_ORDER.index(base) if base in EXPORT_ORDER else len(EXPORT_ORDER), group)
+
+    def contender_rank(c):
+        if c in TIERS:
+            return (0, TIERS.index(c), c)
+        if c in VARIANTS:
+            return (1, 0, c)
+        return (2, 0, c)
+
     rows = collections.OrderedDict()  # (group, n) -> contender -> median ns
-    for key in order:
+    for key in sorted(order, key=lambda k: (group_rank(k[0]), k[1], contender_rank(k[2]))):
         group, n, contender = key
         rows.setdefault((group, n), collections.OrderedDict())[contender] = statistics.median(samples[key])
     return data.get("context", {}), rows, samples
@@ -318,8 +336,9 @@ def performance(context, rows, samples, run, load, images):
     w("one such stage per butterfly is c = (t(2n) - 2 t(n)) / n, from the runs without the")
     w("permutation:\n")
     cs = []
-    w("| n | c (ns per butterfly) | cycles at the reported clock | x87 stages at this n | their time at c | that / FFTW's whole transform | tier 5 / FFTW |")
-    w("|---|---|---|---|---|---|---|")
+    w("| n | c (ns per butterfly) | cycles at the reported clock | x87 stages at this n | their time at c | that / FFTW | with the 16384-point kernels / FFTW | tier 5 / FFTW |")
+    w("|---|---|---|---|---|---|---|---|")
+    kernel = fft.get(16384, {}).get("tier5_inbitrev")
     mhz = float(context.get("mhz_per_cpu", 0) or 0)
     for n in sizes:
         if n < 32768 or 2 * n not in fft or "tier5_inbitrev" not in fft[n] or "tier5_inbitrev" not in fft[2 * n]:
@@ -334,18 +353,21 @@ def performance(context, rows, samples, run, load, images):
              if 2 * n in fft and "tier5_inbitrev" in fft[2 * n] else None)
         stages = int(math.log2(n)) - 14
         bound = stages * (n / 2) * c_med
+        kernels = (n // 16384) * kernel if kernel else None
+        with_kernels = f"{(bound + kernels) / fft[n]['fftw_measure']:.2f}" if kernels else "-"
         w(f"| {pow2(n)} | {f'{c:.2f}' if c is not None else '-'} | "
           f"{f'{c * mhz / 1000:.1f}' if c is not None and mhz else '-'} | {stages} | {fmt(bound)} | "
-          f"{bound / fft[n]['fftw_measure']:.2f} | {ratio(n, 'fftw_measure'):.2f} |")
+          f"{bound / fft[n]['fftw_measure']:.2f} | {with_kernels} | {ratio(n, 'fftw_measure'):.2f} |")
     w("")
     if c_med is not None:
         w(f"The stage time is about {c_med:.2f} ns per butterfly (median of the rows), "
           + (f"{c_med * mhz / 1000:.1f} cycles at {mhz:.0f} MHz, or {20 / (c_med * mhz / 1000):.1f} of the 20 "
              "x87 operations per cycle. " if mhz else "")
-          + "The column 'that / FFTW' is the floor that these stages alone put under the ratio to FFTW,")
-        w("whatever the rest of the transform costs: where it is above the goal, the goal is out of")
-        w("reach of the prescribed x87 stages. The rest of tier 5's time is the SSE kernels and the")
-        w("permutation (its share is in the table above).\n")
+          + "The column 'that / FFTW' is the floor that these stages alone put under the ratio to FFTW;")
+        w("the next column adds the n/16384 SSE kernel calls at the time of one 16384-point transform")
+        w("without permutation from the same run, which is what the prescribed plan needs besides the")
+        w("permutation. Where that floor is above the goal, the goal is out of reach of the prescribed")
+        w("method by the difference, whatever the permutation costs (its share is in the table above).\n")
     small = [n for n in sizes if 64 <= n <= 16384 and "fftw_measure" in fft[n]]
     if small:
         w(f"Up to 16384 points tier 5 is one SSE kernel (radix-4 stages on four lanes, factors from the")
@@ -383,10 +405,10 @@ def performance(context, rows, samples, run, load, images):
 
     # ---- Every export -----------------------------------------------------------
     w("## Every export\n")
-    w("Tier 5 against each peer at 1024 and 2^20 elements (the complex scalar operations: 1024")
+    w("Tier 5 against each peer at 1024 and 262144 elements (the complex scalar operations: 1024")
     w("calls; the allocators: one allocation and release of n elements). All sizes are in")
     w("`bench/results/tables.md`.\n")
-    w(summary(rows, {1024, 1 << 20}))
+    w(summary(rows, {1024, 262144}))
     return "\n".join(out)
 
 
