@@ -31,7 +31,8 @@ inline void swapElements(FloatComplex* x, intptr_t a, intptr_t b) { swapPair(x +
 
 void bitRevPermuteTier0(FloatComplex* samps, intptr_t n, const int32_t* bitRev) {
     if (n < 4) return;
-    const int32_t m = __builtin_ctzll(static_cast<unsigned long long>(n));
+    int32_t m = 0;  // the order; a loop, since bit scans come as tzcnt under generic tuning
+    while ((intptr_t{1} << m) < n) ++m;
     if (m >= kBitRevBlockedMinOrder) {
         bitRevSwapsBlocked(samps, m, swapPair);
         return;

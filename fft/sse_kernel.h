@@ -370,7 +370,8 @@ static inline void bitRevPairSwaps(FloatComplex* x, intptr_t n, const int32_t* t
 template <class Tier>
 static inline void bitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* table) {
     if (n < 4) return;
-    const int32_t m = __builtin_ctzll(static_cast<unsigned long long>(n));
+    int32_t m = 0;  // the order; a loop, since bit scans come as tzcnt under generic tuning
+    while ((intptr_t{1} << m) < n) ++m;
     if ((reinterpret_cast<uintptr_t>(samps) & 7) == 0) {
         if (m >= fft::kBitRevBlockedMinOrder)
             fft::bitRevSwapsBlockedPairs(samps, m, Tier::swapBlocks2x2);
