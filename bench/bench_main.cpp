@@ -396,6 +396,22 @@ void registerFft() {
                 zebcFft(nullptr, static_cast<int32_t>(order), FFT_RELEASE);
             })->Arg(n)->UseManualTime();
         }
+        // Tier 5 once more with bit-reversed input: the same transform without
+        // its permutation, so that the report can tell the two apart.
+        if (std::find(g_tiers.begin(), g_tiers.end(), 5) != g_tiers.end()) {
+            benchmark::RegisterBenchmark("zebcFft/tier5_inbitrev", [=](benchmark::State& state) {
+                if (!bindTier(state, 5)) return;
+                zebcFft(nullptr, static_cast<int32_t>(order), FFT_INIT);
+                Layout l = complex1(n);
+                Batch batch(l.bytes);
+                fill(n, l, batch.pristine());
+                timeBatch(state, batch, n, [&](uint8_t* b) {
+                    zebcFft(at<FloatComplex>(b, l, 0), static_cast<int32_t>(order),
+                            FFT_FORWARD | FFT_IN_BITREV);
+                });
+                zebcFft(nullptr, static_cast<int32_t>(order), FFT_RELEASE);
+            })->Arg(n)->UseManualTime();
+        }
         const bool measure = order <= g_options.fftwMeasureMaxOrder;
         for (bool simd : {true, false}) {
             std::string name = std::string("zebcFft/fftw_") + (measure ? "measure" : "estimate") +
@@ -758,6 +774,57 @@ void registerMemory() {
     }
 }
 
+// The processor's own name: the CPUID brand string, else /proc/cpuinfo's
+// "model name" line.
+std::string processorModel() {
+    unsigned maxLeaf = 0, b = 0, c = 0, d = 0;
+    __asm__("cpuid" : "=a"(maxLeaf), "=b"(b), "=c"(c), "=d"(d) : "a"(0x80000000u), "c"(0u));
+    std::string brand;
+    if (maxLeaf >= 0x80000004u) {
+        for (unsigned leaf = 0x80000002u; leaf <= 0x80000004u; ++leaf) {
+            unsigned r[4];
+            __asm__("cpuid" : "=a"(r[0]), "=b"(r[1]), "=c"(r[2]), "=d"(r[3]) : "a"(leaf), "c"(0u));
+            brand.append(reinterpret_cast<const char*>(r), sizeof r);
+        }
+        brand = brand.c_str();
+        const size_t first = brand.find_first_not_of(' ');
+        brand = first == std::string::npos ? "" : brand.substr(first, brand.find_last_not_of(' ') - first + 1);
+    }
+    std::string fromCpuinfo;
+    if (FILE* f = fopen("/proc/cpuinfo", "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, f)) {
+            if (strncmp(line, "model name", 10) != 0) continue;
+            const char* colon = strchr(line, ':');
+            if (colon) fromCpuinfo = colon + 1;
+            break;
+        }
+        fclose(f);
+        while (!fromCpuinfo.empty() && (fromCpuinfo.back() == '\n' || fromCpuinfo.back() == ' '))
+            fromCpuinfo.pop_back();
+        const size_t first = fromCpuinfo.find_first_not_of(' ');
+        fromCpuinfo = first == std::string::npos ? "" : fromCpuinfo.substr(first);
+    }
+    unsigned version = 0;
+    __asm__("cpuid" : "=a"(version), "=b"(b), "=c"(c), "=d"(d) : "a"(1u), "c"(0u));
+    const unsigned baseFamily = (version >> 8) & 15, baseModel = (version >> 4) & 15;
+    const unsigned family = baseFamily == 15 ? baseFamily + ((version >> 20) & 255) : baseFamily;
+    const unsigned model = baseFamily >= 6 ? baseModel | (((version >> 16) & 15) << 4) : baseModel;
+    return (brand.empty() ? fromCpuinfo : brand) + " (CPUID family " + std::to_string(family) +
+           ", model " + std::to_string(model) + ", stepping " + std::to_string(version & 15) + ")";
+}
+
+std::string readLine(const char* path) {
+    std::string text;
+    if (FILE* f = fopen(path, "r")) {
+        char line[256];
+        if (fgets(line, sizeof line, f)) text = line;
+        fclose(f);
+    }
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
 // Removes the --zeb_* flags from argv.
 void parseOptions(int& argc, char** argv) {
     int out = 1;
@@ -809,6 +876,8 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("zeb_processor_class", std::to_string(processorClass));
     benchmark::AddCustomContext("zeb_tiers_timed", tiers);
     benchmark::AddCustomContext("volk_machine", volk_get_machine());
+    benchmark::AddCustomContext("zeb_cpu_model", processorModel());
+    benchmark::AddCustomContext("zeb_loadavg_start", readLine("/proc/loadavg"));
 
     registerFill();
     registerArithmetic();

@@ -367,23 +367,44 @@ inline void expSse(float* vec, int32_t n) {
         if (gathered == 0) {
             // Runs of four ordinary neighbours are groups as they stand.
 #if defined(__x86_64__)
-            // Two groups in flight, as in the logarithm: the next group is
-            // screened and reduced before the current one is finished.
-            float* pendingAt = nullptr;
-            ExpReduced pending;
+            // The groups are bound by instruction throughput, not by their
+            // chains: where four ordinary groups follow, all four are reduced
+            // before they are finished; one at a time otherwise.
             while (i >= 3) {
+                if (i >= 15) {
+                    float* g = vec + i - 15;
+                    const Quad b0 = quadLoad(g + 12), b1 = quadLoad(g + 8);
+                    const Quad b2 = quadLoad(g + 4), b3 = quadLoad(g);
+                    const Quad s0 = quadShiftRightSigned<31>(b0), s1 = quadShiftRightSigned<31>(b1);
+                    const Quad s2 = quadShiftRightSigned<31>(b2), s3 = quadShiftRightSigned<31>(b3);
+                    if (__builtin_expect(
+                            quadAllSet(quadAnd(quadAnd(ordinaryLanes(b0, s0), ordinaryLanes(b1, s1)),
+                                               quadAnd(ordinaryLanes(b2, s2), ordinaryLanes(b3, s3)))),
+                            1)) {
+                        prefetchBelow(vec, i - 3);
+                        prefetchBelow(vec, i - 7);
+                        prefetchBelow(vec, i - 11);
+                        prefetchBelow(vec, i - 15);
+                        const ExpReduced v0 = expReduce(_mm_loadu_ps(g + 12), s0, c);
+                        const ExpReduced v1 = expReduce(_mm_loadu_ps(g + 8), s1, c);
+                        const ExpReduced v2 = expReduce(_mm_loadu_ps(g + 4), s2, c);
+                        const ExpReduced v3 = expReduce(_mm_loadu_ps(g), s3, c);
+                        _mm_storeu_ps(g + 12, expFinish(v0, c));
+                        _mm_storeu_ps(g + 8, expFinish(v1, c));
+                        _mm_storeu_ps(g + 4, expFinish(v2, c));
+                        _mm_storeu_ps(g, expFinish(v3, c));
+                        i -= 16;
+                        continue;
+                    }
+                }
                 float* g = vec + i - 3;
                 const Quad b = quadLoad(g);
                 const Quad sign = quadShiftRightSigned<31>(b);
                 if (__builtin_expect(!quadAllSet(ordinaryLanes(b, sign)), 0)) break;
                 prefetchBelow(vec, i - 3);
-                const ExpReduced next = expReduce(_mm_loadu_ps(g), sign, c);
-                if (pendingAt) _mm_storeu_ps(pendingAt, expFinish(pending, c));
-                pending = next;
-                pendingAt = g;
+                _mm_storeu_ps(g, expGroup(_mm_loadu_ps(g), sign, c));
                 i -= 4;
             }
-            if (pendingAt) _mm_storeu_ps(pendingAt, expFinish(pending, c));
 #else
             while (i >= 3) {
                 float* g = vec + i - 3;

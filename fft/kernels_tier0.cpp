@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "fft/bitrev_blocked.h"
 #include "fft/fft_internal.h"
 #include "fft/kernels_tier0.h"
 #include "fft/radix2_combine.h"
@@ -14,9 +15,9 @@ namespace {
 
 typedef uint32_t __attribute__((may_alias)) Word;
 
-inline void swapElements(FloatComplex* x, intptr_t a, intptr_t b) {
-    Word* wa = reinterpret_cast<Word*>(x + a);
-    Word* wb = reinterpret_cast<Word*>(x + b);
+inline void swapPair(FloatComplex* a, FloatComplex* b) {
+    Word* wa = reinterpret_cast<Word*>(a);
+    Word* wb = reinterpret_cast<Word*>(b);
     const Word re = wa[0], im = wa[1];
     wa[0] = wb[0];
     wa[1] = wb[1];
@@ -24,10 +25,18 @@ inline void swapElements(FloatComplex* x, intptr_t a, intptr_t b) {
     wb[1] = im;
 }
 
+inline void swapElements(FloatComplex* x, intptr_t a, intptr_t b) { swapPair(x + a, x + b); }
+
 }  // namespace
 
 void bitRevPermuteTier0(FloatComplex* samps, intptr_t n, const int32_t* bitRev) {
     if (n < 4) return;
+    int32_t m = 0;  // the order; a loop, since bit scans come as tzcnt under generic tuning
+    while ((intptr_t{1} << m) < n) ++m;
+    if (m >= kBitRevBlockedMinOrder) {
+        bitRevSwapsBlocked(samps, m, swapPair);
+        return;
+    }
     const intptr_t half = n / 2;
     intptr_t p = 0;
     for (; bitRev[p] >= 2; p += 2) {

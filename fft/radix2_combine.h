@@ -36,9 +36,40 @@ inline const FloatComplex* combineFactors(const FloatComplex* large, intptr_t le
     return (n > blockLength && innerSpan < blockLength) ? large + n / 4 : large;
 }
 
-// Calls visit(top, bottom, k, factorIndex, rotated) for every butterfly of the
-// stage of span S over `len` points, in the chunked order: for each chunk g,
-// for each pair of spans, k in [g*h, g*h+h) and then [S/2 + g*h, S/2 + g*h + h).
+// Rounds v to float and stores it with one fstps: left to itself the compiler
+// may pass each float through a stack slot and an SSE register to join two of
+// them in one 8-byte store, which costs more than the stores it saves.
+inline void storeX87(float* p, long double v) { __asm__("fstps %0" : "=m"(*p) : "t"(v) : "st"); }
+
+// Negates with fchs. The compiler would fold a negation into the next sum
+// (t + (-p) as t - p), which gives a NaN the other sign.
+inline long double negateX87(long double v) {
+    __asm__("fchs" : "+t"(v));
+    return v;
+}
+
+// One run of a chunk: k in [base, base + count) with the factors of
+// k - base + lo. Inlined with `rotated` known, so the butterfly is
+// specialised for the quarter of the factor circle it works in.
+template <bool kRotated, typename Visit, typename Prefetch>
+__attribute__((always_inline)) inline void visitRun(FloatComplex* top, FloatComplex* bottom,
+                                                    intptr_t base, intptr_t count,
+                                                    const FloatComplex* w, intptr_t stride,
+                                                    Visit& visit, Prefetch& prefetch) {
+    top += base;
+    bottom += base;
+    intptr_t k = 0;
+    for (; k + 1 < count; k += 2) {
+        prefetch(top + k, bottom + k, w + k * stride);
+        visit.template butterfly<kRotated>(top + k, bottom + k, w + k * stride);
+        visit.template butterfly<kRotated>(top + k + 1, bottom + k + 1, w + (k + 1) * stride);
+    }
+    if (k < count) visit.template butterfly<kRotated>(top + k, bottom + k, w + k * stride);
+}
+
+// Calls visit.butterfly<rotated>(top, bottom, factor) for every butterfly of
+// the stage of span S over `len` points, in the chunked order: for each chunk
+// g, for each pair of spans, k in [g*h, g*h+h) and then [S/2 + g*h, S/2 + g*h + h).
 template <typename Visit, typename Prefetch>
 inline void visitStage(FloatComplex* x, intptr_t len, intptr_t span, intptr_t stride,
                        intptr_t chunk, const FloatComplex* factors, Visit visit, Prefetch& prefetch) {
@@ -47,32 +78,106 @@ inline void visitStage(FloatComplex* x, intptr_t len, intptr_t span, intptr_t st
     if (perChunk > half || perChunk <= 0) perChunk = half;
     if (perChunk <= 0) {
         // Span 1: the only factor is w^0.
-        for (intptr_t t = 0; t < len; t += 2 * span) visit(x + t, x + t + span, 0, factors, false);
+        for (intptr_t t = 0; t < len; t += 2 * span)
+            visit.template butterfly<false>(x + t, x + t + span, factors);
         return;
     }
     const intptr_t groups = half / perChunk;
     for (intptr_t g = 0; g < groups; ++g) {
         const intptr_t lo = g * perChunk;
+        const FloatComplex* w = factors + lo * stride;
         for (intptr_t t = 0; t < len; t += 2 * span) {
             FloatComplex* top = x + t;
             FloatComplex* bottom = top + span;
-            for (int pass = 0; pass < 2; ++pass) {
-                const intptr_t base = pass == 0 ? lo : half + lo;
-                const bool rotated = pass != 0;
-                intptr_t k = 0;
-                for (; k + 1 < perChunk; k += 2) {
-                    prefetch(top + base + k, bottom + base + k, factors + (lo + k) * stride);
-                    visit(top + base + k, bottom + base + k, base + k,
-                          factors + (lo + k) * stride, rotated);
-                    visit(top + base + k + 1, bottom + base + k + 1, base + k + 1,
-                          factors + (lo + k + 1) * stride, rotated);
-                }
-                if (k < perChunk)
-                    visit(top + base + k, bottom + base + k, base + k, factors + (lo + k) * stride,
-                          rotated);
-            }
+            visitRun<false>(top, bottom, lo, perChunk, w, stride, visit, prefetch);
+            visitRun<true>(top, bottom, half + lo, perChunk, w, stride, visit, prefetch);
         }
     }
+}
+
+}  // namespace detail
+
+// The butterflies of one direction. Every product and sum is formed as
+// before in long double, in the same order, and rounded to float when stored.
+template <bool kForward>
+struct DitButterfly {
+    template <bool kRotated>
+    static void butterfly(FloatComplex* top, FloatComplex* bottom, const FloatComplex* w) {
+        const long double wr = w->re, wi = w->im;
+        const long double br = bottom->re, bi = bottom->im;
+        long double p, r;  // w*b (conj(w)*b for the inverse)
+        if (kForward) {
+            p = br * wr - bi * wi;
+            r = br * wi + bi * wr;
+        } else {
+            p = br * wr + bi * wi;
+            r = bi * wr - br * wi;
+        }
+        long double vr = p, vi = r;
+        if (kRotated) {
+            if (kForward) {  // -i*(p + ir)
+                vr = r;
+                vi = detail::negateX87(p);
+            } else {  // +i*(p + ir)
+                vr = detail::negateX87(r);
+                vi = p;
+            }
+        }
+        const long double tr = top->re, ti = top->im;
+        detail::storeX87(&top->re, tr + vr);
+        detail::storeX87(&top->im, ti + vi);
+        detail::storeX87(&bottom->re, tr - vr);
+        detail::storeX87(&bottom->im, ti - vi);
+    }
+};
+
+template <bool kForward>
+struct DifButterfly {
+    template <bool kRotated>
+    static void butterfly(FloatComplex* top, FloatComplex* bottom, const FloatComplex* w) {
+        const long double tr = top->re, ti = top->im;
+        const long double br = bottom->re, bi = bottom->im;
+        const long double dr = tr - br, di = ti - bi;
+        const long double wr = w->re, wi = w->im;
+        long double p, r;
+        if (kForward) {
+            p = dr * wr - di * wi;
+            r = dr * wi + di * wr;
+        } else {
+            p = dr * wr + di * wi;
+            r = di * wr - dr * wi;
+        }
+        long double vr = p, vi = r;
+        if (kRotated) {
+            if (kForward) {
+                vr = r;
+                vi = detail::negateX87(p);
+            } else {
+                vr = detail::negateX87(r);
+                vi = p;
+            }
+        }
+        detail::storeX87(&top->re, tr + br);
+        detail::storeX87(&top->im, ti + bi);
+        detail::storeX87(&bottom->re, vr);
+        detail::storeX87(&bottom->im, vi);
+    }
+};
+
+namespace detail {
+
+template <bool kForward, typename Prefetch>
+inline void ditStages(FloatComplex* x, intptr_t len, intptr_t span0, const FloatComplex* factors,
+                      intptr_t chunk, Prefetch& prefetch) {
+    for (intptr_t span = span0; span < len; span *= 2)
+        visitStage(x, len, span, len / (2 * span), chunk, factors, DitButterfly<kForward>(), prefetch);
+}
+
+template <bool kForward, typename Prefetch>
+inline void difStages(FloatComplex* x, intptr_t len, intptr_t finalSpan, const FloatComplex* factors,
+                      intptr_t chunk, Prefetch& prefetch) {
+    for (intptr_t span = len / 2; span >= finalSpan && span > 0; span /= 2)
+        visitStage(x, len, span, len / (2 * span), chunk, factors, DifButterfly<kForward>(), prefetch);
 }
 
 }  // namespace detail
@@ -86,39 +191,10 @@ inline void radix2DitCombine(FloatComplex* x, intptr_t len, intptr_t span0, cons
                              intptr_t n, int32_t sign, intptr_t chunk, intptr_t blockLength,
                              Prefetch prefetch = Prefetch()) {
     const FloatComplex* factors = detail::combineFactors(large, len, span0, n, blockLength);
-    const bool forward = sign > 0;
-    for (intptr_t span = span0; span < len; span *= 2) {
-        const intptr_t stride = len / (2 * span);
-        auto butterfly = [forward](FloatComplex* top, FloatComplex* bottom, intptr_t,
-                                   const FloatComplex* w, bool rotated) {
-            const long double wr = w->re, wi = w->im;
-            const long double br = bottom->re, bi = bottom->im;
-            long double p, r;  // w*b (conj(w)*b for the inverse)
-            if (forward) {
-                p = br * wr - bi * wi;
-                r = br * wi + bi * wr;
-            } else {
-                p = br * wr + bi * wi;
-                r = bi * wr - br * wi;
-            }
-            long double vr = p, vi = r;
-            if (rotated) {
-                if (forward) {  // -i*(p + ir)
-                    vr = r;
-                    vi = -p;
-                } else {  // +i*(p + ir)
-                    vr = -r;
-                    vi = p;
-                }
-            }
-            const long double tr = top->re, ti = top->im;
-            top->re = static_cast<float>(tr + vr);
-            top->im = static_cast<float>(ti + vi);
-            bottom->re = static_cast<float>(tr - vr);
-            bottom->im = static_cast<float>(ti - vi);
-        };
-        detail::visitStage(x, len, span, stride, chunk, factors, butterfly, prefetch);
-    }
+    if (sign > 0)
+        detail::ditStages<true>(x, len, span0, factors, chunk, prefetch);
+    else
+        detail::ditStages<false>(x, len, span0, factors, chunk, prefetch);
 }
 
 // Decimation in frequency, the mirror image: one natural-order stretch of len
@@ -130,40 +206,10 @@ inline void radix2DifCombine(FloatComplex* x, intptr_t len, intptr_t finalSpan, 
                              intptr_t n, int32_t sign, intptr_t chunk, intptr_t blockLength,
                              Prefetch prefetch = Prefetch()) {
     const FloatComplex* factors = detail::combineFactors(large, len, finalSpan, n, blockLength);
-    const bool forward = sign > 0;
-    for (intptr_t span = len / 2; span >= finalSpan && span > 0; span /= 2) {
-        const intptr_t stride = len / (2 * span);
-        auto butterfly = [forward](FloatComplex* top, FloatComplex* bottom, intptr_t,
-                                   const FloatComplex* w, bool rotated) {
-            const long double tr = top->re, ti = top->im;
-            const long double br = bottom->re, bi = bottom->im;
-            const long double dr = tr - br, di = ti - bi;
-            const long double wr = w->re, wi = w->im;
-            long double p, r;
-            if (forward) {
-                p = dr * wr - di * wi;
-                r = dr * wi + di * wr;
-            } else {
-                p = dr * wr + di * wi;
-                r = di * wr - dr * wi;
-            }
-            long double vr = p, vi = r;
-            if (rotated) {
-                if (forward) {
-                    vr = r;
-                    vi = -p;
-                } else {
-                    vr = -r;
-                    vi = p;
-                }
-            }
-            top->re = static_cast<float>(tr + br);
-            top->im = static_cast<float>(ti + bi);
-            bottom->re = static_cast<float>(vr);
-            bottom->im = static_cast<float>(vi);
-        };
-        detail::visitStage(x, len, span, stride, chunk, factors, butterfly, prefetch);
-    }
+    if (sign > 0)
+        detail::difStages<true>(x, len, finalSpan, factors, chunk, prefetch);
+    else
+        detail::difStages<false>(x, len, finalSpan, factors, chunk, prefetch);
 }
 
 }  // namespace

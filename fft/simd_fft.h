@@ -21,8 +21,8 @@ ZEB_INTERNAL void fillSimdTwiddle(FloatComplex* table, const float* sine, int32_
 // Per tier: the sub-transform kernels of n = 4..kFftMaxKernel bit-reversed
 // points with the TwiddleTable of order log2 n (`work` holds the working
 // layout when samps is not 16-byte aligned), the driver the entry runs after
-// the permutation, and the permutation (MMX moves on an 8-byte-aligned
-// buffer, x87 moves otherwise).
+// the permutation, and the permutation (64-bit moves on an 8-byte-aligned
+// buffer, x87 moves otherwise; long transforms in cache-sized blocks).
 namespace zeb::tier4 {
 constexpr intptr_t kFftMaxKernel = 1024;
 constexpr intptr_t kFftBlockLength = 16384;

@@ -29,6 +29,7 @@
 #include <xmmintrin.h>
 
 #include "context.h"
+#include "fft/bitrev_blocked.h"
 #include "fft/fft_internal.h"
 #include "fft/radix2_combine.h"
 #include "zeb.h"
@@ -302,18 +303,6 @@ static inline void runDriver(FloatComplex* samps, intptr_t n, int32_t sign,
                               typename Tier::Prefetch());
 }
 
-// One element as a single 64-bit unit through the MMX registers.
-static inline void swapElementsMmx(FloatComplex* a, FloatComplex* b) {
-    __asm__ volatile(
-        "movq %0, %%mm0\n\t"
-        "movq %1, %%mm1\n\t"
-        "movq %%mm1, %0\n\t"
-        "movq %%mm0, %1"
-        : "+m"(*a), "+m"(*b)
-        :
-        : "mm0", "mm1");
-}
-
 // The two floats one by one through the x87 unit.
 static inline void swapFloatX87(float* a, float* b) {
     __asm__ volatile(
@@ -354,11 +343,44 @@ static inline void bitRevSwaps(FloatComplex* x, intptr_t n, const int32_t* table
     } while (table[++k] != 0);
 }
 
+// The table's walk on an 8-byte-aligned buffer: the four swaps of a pair
+// (and the one of a self-reversed i) as one transposed exchange of 2x2
+// blocks (elements e, e+1 and n/2+e, n/2+e+1 with f, f+1 and n/2+f, n/2+f+1).
+template <class Tier>
+static inline void bitRevPairSwaps(FloatComplex* x, intptr_t n, const int32_t* table) {
+    const intptr_t half = n / 2;
+    intptr_t k = 0;
+    for (;;) {
+        const intptr_t e = static_cast<intptr_t>(static_cast<uint32_t>(table[k]) / 2);
+        if (e < 1) break;
+        const intptr_t f = static_cast<intptr_t>(static_cast<uint32_t>(table[k + 1]) / 2);
+        Tier::swapBlocks2x2(x + e, x + half + e, x + f, x + half + f);
+        k += 2;
+    }
+    do {
+        const intptr_t e = static_cast<intptr_t>(static_cast<uint32_t>(table[k]) / 2);
+        Tier::swapBlocks2x2(x + e, x + half + e, x + e, x + half + e);
+    } while (table[++k] != 0);
+}
+
+// Long transforms walk the same swaps in cache-sized blocks. An
+// 8-byte-aligned buffer moves its elements in 16-byte units, two at a time
+// (Tier::swapBlocks2x2), which changes no bit; any other moves each float
+// through the x87 unit, as before, touching no self-reversed element.
+template <class Tier>
 static inline void bitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* table) {
     if (n < 4) return;
+    int32_t m = 0;  // the order; a loop, since bit scans come as tzcnt under generic tuning
+    while ((intptr_t{1} << m) < n) ++m;
     if ((reinterpret_cast<uintptr_t>(samps) & 7) == 0) {
-        bitRevSwaps<swapElementsMmx>(samps, n, table);
-        _mm_empty();
+        if (m >= fft::kBitRevBlockedMinOrder)
+            fft::bitRevSwapsBlockedPairs(samps, m, Tier::swapBlocks2x2);
+        else
+            bitRevPairSwaps<Tier>(samps, n, table);
+        return;
+    }
+    if (m >= fft::kBitRevBlockedMinOrder) {
+        fft::bitRevSwapsBlocked(samps, m, swapElementsX87);
     } else {
         bitRevSwaps<swapElementsX87>(samps, n, table);
     }

@@ -50,6 +50,20 @@ struct Tier4 {
         storeGroupTo(group, reinterpret_cast<FloatComplex*>(group));
     }
 
+    // The 2x2 exchange of the permutation: 16-byte moves and movlhps/movhlps,
+    // which move bits without reading them as numbers.
+    static void swapBlocks2x2(FloatComplex* s0, FloatComplex* s1, FloatComplex* d0,
+                              FloatComplex* d1) {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(s0));
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(s1));
+        const __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(d0));
+        const __m128 d = _mm_loadu_ps(reinterpret_cast<const float*>(d1));
+        _mm_storeu_ps(reinterpret_cast<float*>(s0), _mm_movelh_ps(c, d));
+        _mm_storeu_ps(reinterpret_cast<float*>(s1), _mm_movehl_ps(d, c));
+        _mm_storeu_ps(reinterpret_cast<float*>(d0), _mm_movelh_ps(a, b));
+        _mm_storeu_ps(reinterpret_cast<float*>(d1), _mm_movehl_ps(b, a));
+    }
+
     static void prefetchFactors(const float* next, intptr_t stageLength) {
         if (stageLength == 1024) _mm_prefetch(reinterpret_cast<const char*>(next), _MM_HINT_NTA);
     }
@@ -71,7 +85,7 @@ void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign, const FloatComplex
 }
 
 void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev) {
-    sse::bitRevPermute(samps, n, bitRev);
+    sse::bitRevPermute<Tier4>(samps, n, bitRev);
 }
 
 }  // namespace zeb::tier4

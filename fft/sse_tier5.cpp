@@ -45,6 +45,20 @@ struct Tier5 {
         _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3), _mm_castpd_ps(hi));
     }
 
+    // The 2x2 exchange of the permutation: 16-byte moves and unpacking of
+    // 64-bit halves, nothing that reads the bits as numbers.
+    static void swapBlocks2x2(FloatComplex* s0, FloatComplex* s1, FloatComplex* d0,
+                              FloatComplex* d1) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d0));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s0), _mm_unpacklo_epi64(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s1), _mm_unpackhi_epi64(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm_unpacklo_epi64(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d1), _mm_unpackhi_epi64(a, b));
+    }
+
     static void prefetchFactors(const float*, intptr_t) {}
 };
 
@@ -64,7 +78,7 @@ void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign, const FloatComplex
 }
 
 void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev) {
-    sse::bitRevPermute(samps, n, bitRev);
+    sse::bitRevPermute<Tier5>(samps, n, bitRev);
 }
 
 }  // namespace zeb::tier5

@@ -491,12 +491,13 @@ TEST_P(FftSimd, FourPointsMatchTierZeroAndLeaveTheWorkBuffer) {
 
 // ---- Bit-reversal permutation ---------------------------------------------------------
 
-// MMX moves on an 8-byte-aligned buffer, x87 moves otherwise: both carry any
+// SSE moves on an 8-byte-aligned buffer, x87 moves otherwise, in the table's
+// order up to order 12 and in cache-sized blocks from order 13: all carry any
 // non-NaN bit pattern unchanged to its bit-reversed position, and the x87 is
-// usable afterwards (the MMX state is cleared).
+// usable afterwards.
 TEST_P(FftSimd, PermutationMovesElementsToReversedPositions) {
     auto* context = static_cast<zeb::ThreadContext*>(zebTestThreadContext());
-    for (int order : {2, 3, 4, 5, 8, 11}) {
+    for (int order : {2, 3, 4, 5, 8, 11, 12, 13, 14}) {
         const size_t n = size_t{1} << order;
         const int32_t* table = zeb::fft::findOrBuildBitRev(context, order);
         ASSERT_NE(nullptr, table);
