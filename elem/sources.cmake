@@ -1,4 +1,3 @@
-zeb_sources(COMMON elem/zeblg.cpp elem/zeblnexp.cpp)
-zeb_sources(TIER0 elem/elem_tier0.cpp)
-zeb_sources(TIER4 elem/elem_tier4.cpp)
-zeb_sources(TIER5 elem/elem_tier5.cpp)
+zeb_tier_sources(ENTRY TIERS ALL FILES elem/elem_entry.cpp)
+zeb_sources(TIER0 elem/kernels_tier0.cpp)
+zeb_tier_sources(KERNEL TIERS SSE FILES elem/kernels_sse.cpp)

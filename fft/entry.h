@@ -46,7 +46,4 @@ ZEB_INTERNAL void runFft(const FftTier& tier, FloatComplex* samps, int32_t order
 // pieces of at most 2^30 floats so that no count passes 32 bits.
 ZEB_INTERNAL void scaleByInverseLength(const FftTier& tier, FloatComplex* samps, intptr_t n);
 
-// The tier-0 description (the entry of tier 0 and tests use it).
-ZEB_INTERNAL extern const FftTier kTier0Fft;
-
 }  // namespace zeb::fft

@@ -6,7 +6,7 @@
 
 #include "fft/bitrev_blocked.h"
 #include "fft/fft_internal.h"
-#include "fft/kernels_tier0.h"
+#include "fft/kernels.h"
 #include "fft/radix2_combine.h"
 
 namespace zeb::fft {
@@ -56,7 +56,9 @@ void bitRevPermuteTier0(FloatComplex* samps, intptr_t n, const int32_t* bitRev) 
 
 }  // namespace zeb::fft
 
-namespace zeb::fft::tier0 {
+namespace zeb::tier0 {
+
+using namespace fft;
 
 namespace {
 
@@ -390,4 +392,14 @@ void bitRevOutputDriver(FloatComplex* samps, intptr_t n, int32_t sign, const Flo
     }
 }
 
-}  // namespace zeb::fft::tier0
+}  // namespace zeb::tier0
+
+namespace zeb::tier0 {
+
+// The x87 kernels, with a bit-reversed-output path of their own.
+const fft::FftTier kFft = {
+    &fft::kTier0Tables, naturalOutputDriver, bitRevOutputDriver, fft::bitRevPermuteTier0, false,
+    zebsbMpy1,
+};
+
+}  // namespace zeb::tier0

@@ -2,7 +2,7 @@
 #include <stdint.h>
 
 #include "fft/fft_internal.h"
-#include "fft/simd_fft.h"
+#include "fft/kernels.h"
 
 namespace zeb::fft {
 

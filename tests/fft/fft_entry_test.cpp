@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../fft/entry.h"
+#include "../../fft/kernels.h"
 #include "fft_entry_support.h"
 
 using zebtest::bits;
@@ -206,7 +207,7 @@ void ZEB_CALL recordScale(float val, float* dst, int32_t n) {
 }
 
 TEST(FftEntryScaling, PiecesCoverTwoNFloatsWithoutOverflow) {
-    fft::FftTier tier = fft::kTier0Fft;
+    fft::FftTier tier = zeb::tier0::kFft;
     tier.scale = recordScale;
     static float anchor[2];
     g_scaleBase = anchor;

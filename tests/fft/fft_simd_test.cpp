@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../../fft/fft_internal.h"
-#include "../../fft/simd_fft.h"
+#include "../../fft/kernels.h"
 #include "context.h"
 #include "memory.h"
 #include "zeb.h"

@@ -1,6 +1,6 @@
 // Generic kernels of the base-10 logarithm and the exponential: x87 and
 // integer code only, at the caller's x87 precision.
-#include "elem/elem_kernels.h"
+#include "elem/kernels.h"
 #include "elem/x87.h"
 
 namespace zeb::tier0 {

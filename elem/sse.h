@@ -1,6 +1,6 @@
 // The SSE method of the base-10 logarithm and the exponential, shared by
-// tiers 4 and 5: each tier's kernel source includes it and compiles it with
-// its own flags. Everything here has internal linkage.
+// tiers 4 and 5: the build compiles it once per SSE tier, in the tier's
+// namespace and with its own flags. Everything here has internal linkage.
 //
 // Between the first MMX instruction and the emms no x87 code may run, so the
 // group loops do their scalar work in integer registers only, and the x87
@@ -17,6 +17,7 @@
 
 #include "elem/x87.h"
 
+namespace zeb::ZEB_TIER {
 namespace {
 
 constexpr uint32_t kSseNaNBits = 0xFFC00000u;
@@ -448,3 +449,4 @@ inline void expSse(float* vec, int32_t n) {
 }
 
 }  // namespace
+}  // namespace zeb::ZEB_TIER

@@ -3,8 +3,8 @@
 // combination stages prefetch non-temporally.
 #include <xmmintrin.h>
 
-#include "fft/simd_fft.h"
-#include "fft/sse_kernel.h"
+#include "fft/kernels.h"
+#include "fft/sse.h"
 
 namespace zeb::tier4 {
 
@@ -87,5 +87,10 @@ void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign, const FloatComplex
 void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev) {
     sse::bitRevPermute<Tier4>(samps, n, bitRev);
 }
+
+// No bit-reversed-output kernel: FFT_OUT_BITREV permutes the natural result
+// again.
+const fft::FftTier kFft = {&fft::kTier4Tables, fftDriver, nullptr, fftBitRevPermute, true,
+                           zebsbMpy1};
 
 }  // namespace zeb::tier4
