@@ -5,21 +5,12 @@
 
 #include "arith/kernels.h"
 #include "context.h"
+#include "float_bits.h"
 #include "units.h"
 
 namespace {
 
 constexpr const char* kUnit = zeb::units::kArith;
-
-// The pattern of a float parameter, taken through an integer register: the
-// compiler would otherwise pass a float on with an x87 load and store,
-// which quiets a signalling NaN.
-uint32_t floatBits(float value) {
-    uint32_t b;
-    memcpy(&b, &value, sizeof b);
-    __asm__("" : "+r"(b));
-    return b;
-}
 
 // The checks of the exports that work on the destination alone: the count,
 // then the destination.

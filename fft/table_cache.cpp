@@ -137,3 +137,12 @@ void releaseWorkBuffer(ThreadContext* context, int32_t slot) {
 }
 
 }  // namespace zeb::fft
+
+namespace zeb {
+
+void releaseFftCache(ThreadContext* context) {
+    fft::releaseAllTables(context);
+    for (int32_t slot = 0; slot < kWorkBufferSlots; ++slot) fft::releaseWorkBuffer(context, slot);
+}
+
+}  // namespace zeb

@@ -3,6 +3,7 @@
 
 #include "fft/fft_internal.h"
 #include "memory.h"
+#include "x87_ops.h"
 
 namespace zeb::fft {
 
@@ -29,19 +30,6 @@ class TableBuildPrecision {
   private:
     uint16_t callerWord_;
 };
-
-// sin(i*d) and cos(i*d), the product formed on the x87 in the same statement,
-// so that the compiler cannot move it out of the build's precision setting.
-inline long double x87SinOfProduct(long double i, const double& d) {
-    long double r;
-    __asm__ volatile("fmull %1\n\tfsin" : "=t"(r) : "m"(d), "0"(i));
-    return r;
-}
-inline long double x87CosOfProduct(long double i, const double& d) {
-    long double r;
-    __asm__ volatile("fmull %1\n\tfcos" : "=t"(r) : "m"(d), "0"(i));
-    return r;
-}
 
 }  // namespace
 

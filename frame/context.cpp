@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include "attach.h"
-#include "memory.h"
 #include "platform.h"
 
 namespace zeb {
@@ -25,22 +24,7 @@ ThreadContext* getThreadContext() {
     return context;
 }
 
-void releaseContextCache(ThreadContext* context) {
-    auto freeAll = [](void** slots, int count) {
-        for (int i = 0; i < count; ++i) {
-            zebFreeBlock(slots[i]);
-            slots[i] = nullptr;
-        }
-    };
-    freeAll(context->bitRevTables, kFftOrderSlots);
-    freeAll(context->largeTwiddleTables, kFftOrderSlots);
-    freeAll(context->twiddleTables, kFftOrderSlots);
-    freeAll(context->splitTwiddleTables, kFftOrderSlots);
-    freeAll(context->reservedTables[0], kFftOrderSlots);
-    freeAll(context->reservedTables[1], kFftOrderSlots);
-    freeAll(context->workBuffers, kWorkBufferSlots);
-    for (int32_t& count : context->workBufferCounts) count = 0;
-}
+void releaseContextCache(ThreadContext* context) { releaseFftCache(context); }
 
 void releaseThreadContext(ThreadContext* context) {
     if (context == nullptr) return;

@@ -31,6 +31,9 @@ ZEB_INTERNAL void initThreadContext(ThreadContext* context);
 ZEB_INTERNAL void releaseThreadContext(ThreadContext* context);
 // Frees every FFT table and work buffer the context caches.
 ZEB_INTERNAL void releaseContextCache(ThreadContext* context);
+// The FFT's release of everything it caches in a context, its tables and
+// work buffers (fft/table_cache.cpp): the frame's one hook into the FFT.
+ZEB_INTERNAL void releaseFftCache(ThreadContext* context);
 
 ZEB_INTERNAL int32_t getStatus();
 ZEB_INTERNAL void setStatus(int32_t status);

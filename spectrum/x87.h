@@ -1,28 +1,15 @@
-// x87 code the compiler will not emit on its own or will not schedule well:
-// the square root and cosine of a value in an x87 register, and the loops
-// whose speed depends on keeping values on the x87 stack. Everything runs at
+// x87 loops whose speed depends on keeping values on the x87 stack. Everything runs at
 // the caller's precision setting. Internal linkage, so that no tier picks up
 // another tier's copy.
 #pragma once
 
 #include <stdint.h>
 
+#include "x87_ops.h"
 #include "zeb.h"
 
 namespace zeb {
 namespace {
-
-inline long double x87Sqrt(long double x) {
-    __asm__("fsqrt" : "+t"(x));
-    return x;
-}
-
-// fcos leaves arguments beyond 2^63 unreduced; the window's angle step is
-// always within [-pi, 0).
-inline long double x87Cos(long double x) {
-    __asm__("fcos" : "+t"(x));
-    return x;
-}
 
 // spectr[i] = re_i^2 + im_i^2 rounded to single, eight samples per step, for
 // 8 * steps samples (steps >= 1). Every square is stored as soon as it is

@@ -1,17 +1,10 @@
 // Generic thresholds and extrema: one x87 comparison per element.
 #include <string.h>
 
+#include "float_bits.h"
 #include "vec/kernels.h"
 
 namespace zeb::tier0 {
-
-namespace {
-inline float floatFromBits(uint32_t b) {
-    float value;
-    memcpy(&value, &b, sizeof value);
-    return value;
-}
-}  // namespace
 
 // A replaced element gets the threshold's bits by an integer store: the x87
 // would quieten a signalling NaN on its way through.

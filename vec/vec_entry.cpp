@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "context.h"
+#include "float_bits.h"
 #include "units.h"
 #include "vec/kernels.h"
 
@@ -23,18 +24,6 @@ bool vectorArgumentsValid(const char* funcName, const void* vec, int32_t len) {
         return false;
     }
     return true;
-}
-
-// Read straight from the argument cell: the compiler may copy a float through
-// the x87 stack, which quietens a signalling NaN.
-inline uint32_t floatBits(const float& value) {
-    uint32_t b;
-#if defined(__i386__)
-    __asm__("movl %1, %0" : "=r"(b) : "m"(value));
-#else
-    memcpy(&b, &value, sizeof b);
-#endif
-    return b;
 }
 
 using ThreshFloatKernel = void (*)(float*, int32_t, uint32_t, bool);
