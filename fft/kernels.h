@@ -62,22 +62,27 @@ ZEB_INTERNAL void splitRadixDifKernel(FloatComplex* samps, intptr_t n, const Flo
 // layout when samps is not 16-byte aligned), the driver the entry runs after
 // the permutation, and the permutation (64-bit moves on an 8-byte-aligned
 // buffer, x87 moves otherwise; long transforms in cache-sized blocks).
+#define ZEB_DECLARE_SSE_FFT_KERNELS(t)                                                        \
+    namespace zeb::tier##t {                                                                 \
+    ZEB_INTERNAL void fftSubForward(FloatComplex* samps, intptr_t n, const float* table,      \
+                                    float* work);                                           \
+    ZEB_INTERNAL void fftSubInverse(FloatComplex* samps, intptr_t n, const float* table,      \
+                                    float* work);                                           \
+    ZEB_INTERNAL void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign,                \
+                                const FloatComplex* table, const FloatComplex* subTable,    \
+                                ThreadContext* context);                                    \
+    ZEB_INTERNAL void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev); \
+    }
+ZEB_SSE_TIER_LIST(ZEB_DECLARE_SSE_FFT_KERNELS)
+#undef ZEB_DECLARE_SSE_FFT_KERNELS
+
+// What the SSE tiers' kernels differ in.
 namespace zeb::tier4 {
 constexpr intptr_t kFftMaxKernel = 1024;
 constexpr intptr_t kFftBlockLength = 16384;
-ZEB_INTERNAL void fftSubForward(FloatComplex* samps, intptr_t n, const float* table, float* work);
-ZEB_INTERNAL void fftSubInverse(FloatComplex* samps, intptr_t n, const float* table, float* work);
-ZEB_INTERNAL void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign, const FloatComplex* table,
-                            const FloatComplex* subTable, ThreadContext* context);
-ZEB_INTERNAL void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev);
 }  // namespace zeb::tier4
 
 namespace zeb::tier5 {
 constexpr intptr_t kFftMaxKernel = 16384;
 constexpr intptr_t kFftBlockLength = 32768;
-ZEB_INTERNAL void fftSubForward(FloatComplex* samps, intptr_t n, const float* table, float* work);
-ZEB_INTERNAL void fftSubInverse(FloatComplex* samps, intptr_t n, const float* table, float* work);
-ZEB_INTERNAL void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign, const FloatComplex* table,
-                            const FloatComplex* subTable, ThreadContext* context);
-ZEB_INTERNAL void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev);
 }  // namespace zeb::tier5

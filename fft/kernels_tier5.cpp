@@ -64,26 +64,8 @@ struct Tier5 {
 
 }  // namespace
 
-void fftSubForward(FloatComplex* samps, intptr_t n, const float* table, float* work) {
-    sse::subTransform<Tier5, false>(samps, n, table, work);
-}
-
-void fftSubInverse(FloatComplex* samps, intptr_t n, const float* table, float* work) {
-    sse::subTransform<Tier5, true>(samps, n, table, work);
-}
-
-void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign, const FloatComplex* table,
-               const FloatComplex* subTable, ThreadContext* context) {
-    sse::runDriver<Tier5>(samps, n, sign, table, subTable, context);
-}
-
-void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev) {
-    sse::bitRevPermute<Tier5>(samps, n, bitRev);
-}
-
-// No bit-reversed-output kernel: FFT_OUT_BITREV permutes the natural result
-// again.
-const fft::FftTier kFft = {&fft::kTier5Tables, fftDriver, nullptr, fftBitRevPermute, true,
-                           zebsbMpy1};
+using Traits = Tier5;
+constexpr const fft::TierTables* kTables = &fft::kTier5Tables;
+#include "fft/sse_tier.inc"
 
 }  // namespace zeb::tier5

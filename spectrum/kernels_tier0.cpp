@@ -60,29 +60,10 @@ void hannFromCosine(FloatComplex* buffer, int32_t n, long double c) {
         "fld1\n\t"                      // d_0, d_-1, m
         ".p2align 6\n"
         "1:\n\t"
-        "fld %%st(2)\n\t"
-        "fmul %%st(1), %%st\n\t"
-        "fsubp %%st, %%st(2)\n\t"      // d_k, d_k+1 = m*d_k - d_k-1, m
-        "fxch %%st(1)\n\t"
-        "fld %%st(1)\n\t"
+        ZEB_X87_HANN_RECURRENCE  // d_k, d_k+1 = m*d_k - d_k-1, m; a copy of d_k
         "fsubrs %[one]\n\t"
         "fmuls %[half]\n\t"            // w = (1 - d_k) * 0.5, d_k+1, d_k, m
-        "flds (%[front])\n\t"
-        "fmul %%st(1), %%st\n\t"
-        "flds 4(%[front])\n\t"
-        "fmul %%st(2), %%st\n\t"
-        "flds (%[mirror])\n\t"
-        "fmul %%st(3), %%st\n\t"
-        "fxch %%st(3)\n\t"
-        "fmuls 4(%[mirror])\n\t"
-        "fstps 4(%[mirror])\n\t"
-        "fstps 4(%[front])\n\t"
-        "fstps (%[front])\n\t"
-        "fstps (%[mirror])\n\t"
-        "add $8, %[front]\n\t"
-        "sub $8, %[mirror]\n\t"
-        "cmp %[end], %[front]\n\t"
-        "jne 1b\n\t"
+        ZEB_X87_HANN_WEIGHT_PAIR
         "test %[odd], %[odd]\n\t"
         "jz 2f\n\t"
         "fld %%st(0)\n\t"

@@ -255,28 +255,9 @@ inline void hannLong(FloatComplex* buffer, int32_t n, double h, double m) {
         "flds %[half]\n\t"             // y_0, y_-1, m
         ".p2align 6\n"
         "1:\n\t"
-        "fld %%st(2)\n\t"
-        "fmul %%st(1), %%st\n\t"
-        "fsubp %%st, %%st(2)\n\t"      // y_k, y_k+1 = m*y_k - y_k-1, m
-        "fxch %%st(1)\n\t"
-        "fld %%st(1)\n\t"
+        ZEB_X87_HANN_RECURRENCE  // y_k, y_k+1 = m*y_k - y_k-1, m; a copy of y_k
         "fsubrs %[half]\n\t"           // w = 0.5 - y_k, y_k+1, y_k, m
-        "flds (%[front])\n\t"
-        "fmul %%st(1), %%st\n\t"
-        "flds 4(%[front])\n\t"
-        "fmul %%st(2), %%st\n\t"
-        "flds (%[mirror])\n\t"
-        "fmul %%st(3), %%st\n\t"
-        "fxch %%st(3)\n\t"
-        "fmuls 4(%[mirror])\n\t"
-        "fstps 4(%[mirror])\n\t"
-        "fstps 4(%[front])\n\t"
-        "fstps (%[front])\n\t"
-        "fstps (%[mirror])\n\t"
-        "add $8, %[front]\n\t"
-        "sub $8, %[mirror]\n\t"
-        "cmp %[end], %[front]\n\t"
-        "jne 1b\n\t"
+        ZEB_X87_HANN_WEIGHT_PAIR
         "fstp %%st(0)\n\t"
         "fstp %%st(0)\n\t"
         "fstp %%st(0)"

@@ -11,6 +11,38 @@
 namespace zeb {
 namespace {
 
+// The steps that the Hann loops of tier 0 and of the SSE tiers' long windows
+// share, as asm text. The stack holds x_k, x_k-1 and the multiplier m (the
+// tiers' recurrences differ only in what x is).
+// ZEB_X87_HANN_RECURRENCE: x_k+1 = m*x_k - x_k-1, issued first because it is
+// the longest dependency chain, and a copy of x_k for the weight.
+#define ZEB_X87_HANN_RECURRENCE \
+    "fld %%st(2)\n\t"            \
+    "fmul %%st(1), %%st\n\t"     \
+    "fsubp %%st, %%st(2)\n\t"    \
+    "fxch %%st(1)\n\t"           \
+    "fld %%st(1)\n\t"
+// ZEB_X87_HANN_WEIGHT_PAIR: with the weight w in st(0), scales the pair at
+// front and its mirror, pops w, steps both pointers inwards and loops to 1
+// until front reaches end.
+#define ZEB_X87_HANN_WEIGHT_PAIR \
+    "flds (%[front])\n\t"        \
+    "fmul %%st(1), %%st\n\t"     \
+    "flds 4(%[front])\n\t"       \
+    "fmul %%st(2), %%st\n\t"     \
+    "flds (%[mirror])\n\t"       \
+    "fmul %%st(3), %%st\n\t"     \
+    "fxch %%st(3)\n\t"           \
+    "fmuls 4(%[mirror])\n\t"     \
+    "fstps 4(%[mirror])\n\t"     \
+    "fstps 4(%[front])\n\t"      \
+    "fstps (%[front])\n\t"       \
+    "fstps (%[mirror])\n\t"      \
+    "add $8, %[front]\n\t"       \
+    "sub $8, %[mirror]\n\t"      \
+    "cmp %[end], %[front]\n\t"   \
+    "jne 1b\n\t"
+
 // spectr[i] = re_i^2 + im_i^2 rounded to single, eight samples per step, for
 // 8 * steps samples (steps >= 1). Every square is stored as soon as it is
 // formed and the next sample is loaded only after that store, so the
