@@ -28,11 +28,10 @@ struct NoPrefetch {
 
 namespace detail {
 
-// Factors of a stretch of `len` points: the tail when the stretch lies
-// inside a block of a transform longer than one block.
-inline const FloatComplex* combineFactors(const FloatComplex* large, intptr_t len, intptr_t innerSpan,
-                                          intptr_t n, intptr_t blockLength) {
-    (void)len;  // the factor base length equals len in both cases
+// Factors of a stretch: the tail when the stretch lies inside a block of a
+// transform longer than one block.
+inline const FloatComplex* combineFactors(const FloatComplex* large, intptr_t innerSpan, intptr_t n,
+                                          intptr_t blockLength) {
     return (n > blockLength && innerSpan < blockLength) ? large + n / 4 : large;
 }
 
@@ -190,7 +189,7 @@ template <typename Prefetch = NoPrefetch>
 inline void radix2DitCombine(FloatComplex* x, intptr_t len, intptr_t span0, const FloatComplex* large,
                              intptr_t n, int32_t sign, intptr_t chunk, intptr_t blockLength,
                              Prefetch prefetch = Prefetch()) {
-    const FloatComplex* factors = detail::combineFactors(large, len, span0, n, blockLength);
+    const FloatComplex* factors = detail::combineFactors(large, span0, n, blockLength);
     if (sign > 0)
         detail::ditStages<true>(x, len, span0, factors, chunk, prefetch);
     else
@@ -205,7 +204,7 @@ template <typename Prefetch = NoPrefetch>
 inline void radix2DifCombine(FloatComplex* x, intptr_t len, intptr_t finalSpan, const FloatComplex* large,
                              intptr_t n, int32_t sign, intptr_t chunk, intptr_t blockLength,
                              Prefetch prefetch = Prefetch()) {
-    const FloatComplex* factors = detail::combineFactors(large, len, finalSpan, n, blockLength);
+    const FloatComplex* factors = detail::combineFactors(large, finalSpan, n, blockLength);
     if (sign > 0)
         detail::difStages<true>(x, len, finalSpan, factors, chunk, prefetch);
     else
