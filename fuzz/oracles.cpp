@@ -8,6 +8,7 @@
 
 #include <complex>
 
+#include "bit_reversal.h"
 #include "checks.h"
 #include "stats.h"
 
@@ -220,11 +221,7 @@ void judgeScalarComplex(Judge& j, const Call& c, const Outcome& o) {
 
 using cd = std::complex<double>;
 
-unsigned reverseBits(unsigned v, int order) {
-    unsigned r = 0;
-    for (int b = 0; b < order; ++b) r |= ((v >> b) & 1u) << (order - 1 - b);
-    return r;
-}
+using zebtest::reverseBits;
 
 // Natural-order DFT, exponent sign `sign`, by radix-2 decimation in time in
 // double precision with directly evaluated twiddles.

@@ -12,6 +12,7 @@
 
 #include "../../fft/fft_internal.h"
 #include "context.h"
+#include "bit_reversal.h"
 #include "zeb_test.h"
 
 namespace fftest {
@@ -44,16 +45,7 @@ inline int cachedTableCount() {
 
 inline int directLimit(int tier) { return tier == 5 ? 14 : 10; }
 
-inline uint32_t reverseBits(uint32_t i, int bitCount) {
-    if (bitCount == 0) return 0;
-    uint32_t r = i;
-    r = ((r >> 1) & 0x55555555u) | ((r & 0x55555555u) << 1);
-    r = ((r >> 2) & 0x33333333u) | ((r & 0x33333333u) << 2);
-    r = ((r >> 4) & 0x0f0f0f0fu) | ((r & 0x0f0f0f0fu) << 4);
-    r = ((r >> 8) & 0x00ff00ffu) | ((r & 0x00ff00ffu) << 8);
-    r = (r >> 16) | (r << 16);
-    return r >> (32 - bitCount);
-}
+using zebtest::reverseBits;
 
 // Direct DFT in long double (sign -1 forward), O(n^2), with the n roots of
 // unity from cosl/sinl.

@@ -11,6 +11,7 @@
 
 #include "../../fft/fft_internal.h"
 #include "../../fft/kernels.h"
+#include "bit_reversal.h"
 #include "context.h"
 #include "memory.h"
 #include "zeb.h"
@@ -32,7 +33,7 @@ Cd rootOfUnity(int64_t k, int64_t n) {
     return Cd(cos(a), sin(a));
 }
 
-uint32_t reverseBits(uint32_t i, int order);
+using zebtest::reverseBits;
 
 // Direct DFT (small n) or an iterative radix-2 FFT in double precision, with
 // roots from cos/sin of the exact angles.
@@ -81,12 +82,6 @@ void referenceTransform(std::vector<Cd>& x, bool inverse) {
         }
     }
     for (size_t k = 0; k < n; ++k) x[k] = Cd(re[k], im[k]);
-}
-
-uint32_t reverseBits(uint32_t i, int order) {
-    uint32_t r = 0;
-    for (int b = 0; b < order; ++b) r |= ((i >> b) & 1u) << (order - 1 - b);
-    return r;
 }
 
 // Pseudo-random samples in [-1, 1), the same for every run.
