@@ -101,7 +101,7 @@ void runFft(const FftTier& tier, FloatComplex* samps, int32_t order, int32_t fla
     if (order == 0) return;
 
     const intptr_t n = fftLength(order);
-    const int32_t sign = (flags & FFT_FORWARD) ? 1 : -1;
+    const bool forward = (flags & FFT_FORWARD) != 0;
     const int32_t limit = splitFamily ? kSplitDirectLimit : tier.tables->directLimit;
     const FloatComplex* subTable = tables.twiddle;
     if (order > limit)
@@ -109,18 +109,18 @@ void runFft(const FftTier& tier, FloatComplex* samps, int32_t order, int32_t fla
                                                                 : context->twiddleTables[limit]);
 
     if (flags & FFT_IN_BITREV) {
-        tier.driver(samps, n, sign, tables.twiddle, subTable, context);
+        tier.driver(samps, n, forward, tables.twiddle, subTable, context);
     } else if (flags & FFT_OUT_BITREV) {
         if (splitFamily) {
-            tier.bitRevOutputDriver(samps, n, sign, tables.twiddle, subTable, context);
+            tier.bitRevOutputDriver(samps, n, forward, tables.twiddle, subTable, context);
         } else {
             tier.permute(samps, n, tables.bitRev);
-            tier.driver(samps, n, sign, tables.twiddle, subTable, context);
+            tier.driver(samps, n, forward, tables.twiddle, subTable, context);
             tier.permute(samps, n, tables.bitRev);
         }
     } else {
         tier.permute(samps, n, tables.bitRev);
-        tier.driver(samps, n, sign, tables.twiddle, subTable, context);
+        tier.driver(samps, n, forward, tables.twiddle, subTable, context);
     }
 
     if ((flags & FFT_INVERSE) && !(flags & FFT_NO_SCALE)) scaleByInverseLength(tier, samps, n);

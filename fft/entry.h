@@ -19,8 +19,8 @@ namespace zeb::fft {
 //   subTable  the table of the direct-limit order of the same family (the
 //             sub-transform table of the chunks), equal to `table` when m is
 //             at or below the limit
-//   sign      +1 forward, -1 inverse
-using FftDriver = void (*)(FloatComplex* samps, intptr_t n, int32_t sign, const FloatComplex* table,
+//   forward   true forward, false inverse
+using FftDriver = void (*)(FloatComplex* samps, intptr_t n, bool forward, const FloatComplex* table,
                            const FloatComplex* subTable, ThreadContext* context);
 using FftPermute = void (*)(FloatComplex* samps, intptr_t n, const int32_t* bitRev);
 using FftScale = void(ZEB_CALL*)(float val, float* dst, int32_t n);

@@ -39,13 +39,13 @@ constexpr intptr_t kCombineChunk = 256;
 
 // Bit-reversed input, natural output. table: the TwiddleTable of log2 n for
 // n <= 1024, else the LargeTwiddleTable; subTable: the order-10 TwiddleTable.
-ZEB_INTERNAL void naturalOutputDriver(FloatComplex* samps, intptr_t n, int32_t sign,
+ZEB_INTERNAL void naturalOutputDriver(FloatComplex* samps, intptr_t n, bool forward,
                                       const FloatComplex* table, const FloatComplex* subTable,
                                       ThreadContext* context);
 // Natural input, bit-reversed output. table: the SplitTwiddleTable of log2 n
 // for n <= 1024, else the LargeTwiddleTable; subTable: the order-10
 // SplitTwiddleTable.
-ZEB_INTERNAL void bitRevOutputDriver(FloatComplex* samps, intptr_t n, int32_t sign,
+ZEB_INTERNAL void bitRevOutputDriver(FloatComplex* samps, intptr_t n, bool forward,
                                      const FloatComplex* table, const FloatComplex* subTable,
                                      ThreadContext* context);
 
@@ -68,7 +68,7 @@ ZEB_INTERNAL void splitRadixDifKernel(FloatComplex* samps, intptr_t n, const Flo
                                     float* work);                                           \
     ZEB_INTERNAL void fftSubInverse(FloatComplex* samps, intptr_t n, const float* table,      \
                                     float* work);                                           \
-    ZEB_INTERNAL void fftDriver(FloatComplex* samps, intptr_t n, int32_t sign,                \
+    ZEB_INTERNAL void fftDriver(FloatComplex* samps, intptr_t n, bool forward,                 \
                                 const FloatComplex* table, const FloatComplex* subTable,    \
                                 ThreadContext* context);                                    \
     ZEB_INTERNAL void fftBitRevPermute(FloatComplex* samps, intptr_t n, const int32_t* bitRev); \

@@ -184,13 +184,13 @@ inline void difStages(FloatComplex* x, intptr_t len, intptr_t finalSpan, const F
 // Decimation in time: len/span0 transforms of span0 points side by side (in
 // natural order each) become one transform of len points. The factors are
 // the tail's when n > blockLength and span0 < blockLength, else the first
-// part's. sign > 0 forward, else inverse (conjugated factors, +i for -i).
+// part's. Inverse unless forward (conjugated factors, +i for -i).
 template <typename Prefetch = NoPrefetch>
 inline void radix2DitCombine(FloatComplex* x, intptr_t len, intptr_t span0, const FloatComplex* large,
-                             intptr_t n, int32_t sign, intptr_t chunk, intptr_t blockLength,
+                             intptr_t n, bool forward, intptr_t chunk, intptr_t blockLength,
                              Prefetch prefetch = Prefetch()) {
     const FloatComplex* factors = detail::combineFactors(large, span0, n, blockLength);
-    if (sign > 0)
+    if (forward)
         detail::ditStages<true>(x, len, span0, factors, chunk, prefetch);
     else
         detail::ditStages<false>(x, len, span0, factors, chunk, prefetch);
@@ -202,10 +202,10 @@ inline void radix2DitCombine(FloatComplex* x, intptr_t len, intptr_t span0, cons
 // The tail rule reads the final span in place of the starting one.
 template <typename Prefetch = NoPrefetch>
 inline void radix2DifCombine(FloatComplex* x, intptr_t len, intptr_t finalSpan, const FloatComplex* large,
-                             intptr_t n, int32_t sign, intptr_t chunk, intptr_t blockLength,
+                             intptr_t n, bool forward, intptr_t chunk, intptr_t blockLength,
                              Prefetch prefetch = Prefetch()) {
     const FloatComplex* factors = detail::combineFactors(large, finalSpan, n, blockLength);
-    if (sign > 0)
+    if (forward)
         detail::difStages<true>(x, len, finalSpan, factors, chunk, prefetch);
     else
         detail::difStages<false>(x, len, finalSpan, factors, chunk, prefetch);

@@ -80,9 +80,9 @@ static inline SplitVec operator-(SplitVec a, SplitVec b) {
 }
 
 // a * w, or a * conj(w) for the inverse.
-template <bool kInverse>
+template <bool kForward>
 static inline SplitVec mulFactor(SplitVec a, __m128 wre, __m128 wim) {
-    if (!kInverse)
+    if (kForward)
         return {_mm_sub_ps(_mm_mul_ps(a.re, wre), _mm_mul_ps(a.im, wim)),
                 _mm_add_ps(_mm_mul_ps(a.re, wim), _mm_mul_ps(a.im, wre))};
     return {_mm_add_ps(_mm_mul_ps(a.re, wre), _mm_mul_ps(a.im, wim)),
@@ -90,47 +90,47 @@ static inline SplitVec mulFactor(SplitVec a, __m128 wre, __m128 wim) {
 }
 
 // t1 - i*t3 (forward) or t1 + i*t3 (inverse), and the other one.
-template <bool kInverse>
+template <bool kForward>
 static inline SplitVec addMinusI(SplitVec t1, SplitVec t3) {
-    if (!kInverse) return {_mm_add_ps(t1.re, t3.im), _mm_sub_ps(t1.im, t3.re)};
+    if (kForward) return {_mm_add_ps(t1.re, t3.im), _mm_sub_ps(t1.im, t3.re)};
     return {_mm_sub_ps(t1.re, t3.im), _mm_add_ps(t1.im, t3.re)};
 }
 
-template <bool kInverse>
+template <bool kForward>
 static inline SplitVec addPlusI(SplitVec t1, SplitVec t3) {
-    return addMinusI<!kInverse>(t1, t3);
+    return addMinusI<!kForward>(t1, t3);
 }
 
 // One radix-4 butterfly on four vectors of four consecutive j. The second
 // quarter holds the sub-transform of the elements = 2 (mod 4), hence w^2j on
 // y1 and w^j on y2. `w` is one table group: re/im of w^j, w^2j, w^3j.
-template <bool kInverse>
+template <bool kForward>
 static inline void radix4(float* p0, float* p1, float* p2, float* p3, const float* w) {
     SplitVec y0 = loadSplit(p0);
-    SplitVec y1 = mulFactor<kInverse>(loadSplit(p1), _mm_load_ps(w + 8), _mm_load_ps(w + 12));
-    SplitVec y2 = mulFactor<kInverse>(loadSplit(p2), _mm_load_ps(w), _mm_load_ps(w + 4));
-    SplitVec y3 = mulFactor<kInverse>(loadSplit(p3), _mm_load_ps(w + 16), _mm_load_ps(w + 20));
+    SplitVec y1 = mulFactor<kForward>(loadSplit(p1), _mm_load_ps(w + 8), _mm_load_ps(w + 12));
+    SplitVec y2 = mulFactor<kForward>(loadSplit(p2), _mm_load_ps(w), _mm_load_ps(w + 4));
+    SplitVec y3 = mulFactor<kForward>(loadSplit(p3), _mm_load_ps(w + 16), _mm_load_ps(w + 20));
     SplitVec t0 = y0 + y1;
     SplitVec t1 = y0 - y1;
     SplitVec t2 = y2 + y3;
     SplitVec t3 = y2 - y3;
     storeSplit(p0, t0 + t2);
     storeSplit(p2, t0 - t2);
-    storeSplit(p1, addMinusI<kInverse>(t1, t3));
-    storeSplit(p3, addPlusI<kInverse>(t1, t3));
+    storeSplit(p1, addMinusI<kForward>(t1, t3));
+    storeSplit(p3, addPlusI<kForward>(t1, t3));
 }
 
 // A 4-point DFT of four interleaved elements at s (bit-reversed input: s[0..3]
 // hold natural indices 0, 2, 1, 3), returned in the working layout. The
 // factor -i (+i) is a sign flip of one part followed by a swap of the parts.
-template <class Tier, bool kInverse>
+template <class Tier, bool kForward>
 static inline SplitVec dft4Split(const FloatComplex* s) {
     const SseConstants& c = kSseConstants;
     __m128 p = Tier::loadPair(s, s + 2);      // y0, y2
     __m128 q = Tier::loadPair(s + 1, s + 3);  // y1, y3
     __m128 sum = _mm_add_ps(p, q);            // y0+y1, y2+y3
     __m128 dif = _mm_sub_ps(p, q);            // y0-y1, y2-y3
-    dif = _mm_xor_ps(dif, constantVector(kInverse ? c.flipIm1 : c.flipRe1));
+    dif = _mm_xor_ps(dif, constantVector(kForward ? c.flipRe1 : c.flipIm1));
     dif = _mm_shuffle_ps(dif, dif, _MM_SHUFFLE(2, 3, 1, 0));  // y0-y1, -+i(y2-y3)
     __m128 v = _mm_movelh_ps(sum, dif);
     __m128 w = _mm_movehl_ps(dif, sum);
@@ -142,7 +142,7 @@ static inline SplitVec dft4Split(const FloatComplex* s) {
 
 // The 4-point DFT on the x87 unit, in place; each result is rounded to float
 // once, when stored.
-template <bool kInverse>
+template <bool kForward>
 static inline void dft4X87(FloatComplex* s) {
     long double y0r = s[0].re, y0i = s[0].im, y1r = s[1].re, y1i = s[1].im;
     long double y2r = s[2].re, y2i = s[2].im, y3r = s[3].re, y3i = s[3].im;
@@ -154,7 +154,7 @@ static inline void dft4X87(FloatComplex* s) {
     s[0].im = static_cast<float>(ai + bi);
     s[2].re = static_cast<float>(ar - br);
     s[2].im = static_cast<float>(ai - bi);
-    if (!kInverse) {
+    if (kForward) {
         s[1].re = static_cast<float>(cr + di);
         s[1].im = static_cast<float>(ci - dr);
         s[3].re = static_cast<float>(cr - di);
@@ -169,14 +169,14 @@ static inline void dft4X87(FloatComplex* s) {
 
 // Odd order: each group of 8 elements is two 4-point DFTs joined by the
 // 8-point factors, all four multiplied in full.
-template <class Tier, bool kInverse>
+template <class Tier, bool kForward>
 static inline void firstPassOdd(const FloatComplex* samps, intptr_t n, float* dst) {
     const SseConstants& c = kSseConstants;
     const __m128 wre = constantVector(c.w8re);
     const __m128 wim = constantVector(c.w8im);
     for (intptr_t g = 0; g < n; g += 8) {
-        SplitVec e = dft4Split<Tier, kInverse>(samps + g);
-        SplitVec o = mulFactor<kInverse>(dft4Split<Tier, kInverse>(samps + g + 4), wre, wim);
+        SplitVec e = dft4Split<Tier, kForward>(samps + g);
+        SplitVec o = mulFactor<kForward>(dft4Split<Tier, kForward>(samps + g + 4), wre, wim);
         float* d = dst + 2 * g;
         storeSplit(d, e + o);
         storeSplit(d + 8, e - o);
@@ -185,37 +185,37 @@ static inline void firstPassOdd(const FloatComplex* samps, intptr_t n, float* ds
 
 // Even order: each group of 16 elements is four 4-point DFTs and the radix-4
 // stage of length 16 with the table's first block.
-template <class Tier, bool kInverse>
+template <class Tier, bool kForward>
 static inline void firstPassEven(const FloatComplex* samps, intptr_t n, float* dst,
                                  const float* w) {
     for (intptr_t g = 0; g < n; g += 16) {
-        SplitVec y0 = dft4Split<Tier, kInverse>(samps + g);
-        SplitVec y1 = dft4Split<Tier, kInverse>(samps + g + 4);
-        SplitVec y2 = dft4Split<Tier, kInverse>(samps + g + 8);
-        SplitVec y3 = dft4Split<Tier, kInverse>(samps + g + 12);
-        y1 = mulFactor<kInverse>(y1, _mm_load_ps(w + 8), _mm_load_ps(w + 12));
-        y2 = mulFactor<kInverse>(y2, _mm_load_ps(w), _mm_load_ps(w + 4));
-        y3 = mulFactor<kInverse>(y3, _mm_load_ps(w + 16), _mm_load_ps(w + 20));
+        SplitVec y0 = dft4Split<Tier, kForward>(samps + g);
+        SplitVec y1 = dft4Split<Tier, kForward>(samps + g + 4);
+        SplitVec y2 = dft4Split<Tier, kForward>(samps + g + 8);
+        SplitVec y3 = dft4Split<Tier, kForward>(samps + g + 12);
+        y1 = mulFactor<kForward>(y1, _mm_load_ps(w + 8), _mm_load_ps(w + 12));
+        y2 = mulFactor<kForward>(y2, _mm_load_ps(w), _mm_load_ps(w + 4));
+        y3 = mulFactor<kForward>(y3, _mm_load_ps(w + 16), _mm_load_ps(w + 20));
         SplitVec t0 = y0 + y1;
         SplitVec t1 = y0 - y1;
         SplitVec t2 = y2 + y3;
         SplitVec t3 = y2 - y3;
         float* d = dst + 2 * g;
         storeSplit(d, t0 + t2);
-        storeSplit(d + 8, addMinusI<kInverse>(t1, t3));
+        storeSplit(d + 8, addMinusI<kForward>(t1, t3));
         storeSplit(d + 16, t0 - t2);
-        storeSplit(d + 24, addPlusI<kInverse>(t1, t3));
+        storeSplit(d + 24, addPlusI<kForward>(t1, t3));
     }
 }
 
 // Sub-transform of n = 4..2^limit bit-reversed elements into natural order.
 // `table` is the SIMD TwiddleTable of order log2 n; `work` (needed when
 // samps is not 16-byte aligned) holds the working layout instead of samps.
-template <class Tier, bool kInverse>
+template <class Tier, bool kForward>
 static inline void subTransform(FloatComplex* samps, intptr_t n, const float* table,
                                 float* work) {
     if (n == 4) {
-        dft4X87<kInverse>(samps);
+        dft4X87<kForward>(samps);
         return;
     }
     const bool inPlace = (reinterpret_cast<uintptr_t>(samps) & 15) == 0;
@@ -226,10 +226,10 @@ static inline void subTransform(FloatComplex* samps, intptr_t n, const float* ta
     const float* block = table;
     intptr_t length;
     if (oddOrder) {
-        firstPassOdd<Tier, kInverse>(samps, n, dst);
+        firstPassOdd<Tier, kForward>(samps, n, dst);
         length = 32;
     } else {
-        firstPassEven<Tier, kInverse>(samps, n, dst, block);
+        firstPassEven<Tier, kForward>(samps, n, dst, block);
         block += 24;  // the block of length 16: one group
         length = 64;
     }
@@ -241,7 +241,7 @@ static inline void subTransform(FloatComplex* samps, intptr_t n, const float* ta
             for (intptr_t j = 0; j < quarter; j += 4) {
                 const float* w = block + 6 * j;
                 Tier::prefetchFactors(w + 24, length);
-                radix4<kInverse>(p0 + 2 * j, p0 + 2 * (j + quarter), p0 + 2 * (j + 2 * quarter),
+                radix4<kForward>(p0 + 2 * j, p0 + 2 * (j + quarter), p0 + 2 * (j + 2 * quarter),
                                  p0 + 2 * (j + 3 * quarter), w);
             }
         }
@@ -270,7 +270,7 @@ static inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t
 // above, blocks of kBlockLength points built from kMaxKernel-point chunks
 // (last chunk first) and radix-2 stages, then radix-2 stages over the whole.
 template <class Tier>
-static inline void runDriver(FloatComplex* samps, intptr_t n, int32_t sign,
+static inline void runDriver(FloatComplex* samps, intptr_t n, bool forward,
                              const FloatComplex* table, const FloatComplex* subTable,
                              ThreadContext* context) {
     if (n < 2) return;
@@ -278,7 +278,7 @@ static inline void runDriver(FloatComplex* samps, intptr_t n, int32_t sign,
         dft2X87(samps);
         return;
     }
-    auto kernel = sign > 0 ? &subTransform<Tier, false> : &subTransform<Tier, true>;
+    auto kernel = forward ? &subTransform<Tier, true> : &subTransform<Tier, false>;
     const intptr_t chunkLength = n < Tier::kMaxKernel ? n : Tier::kMaxKernel;
     // Chunks share the buffer's alignment (chunkLength * 8 is a multiple of 16).
     float* work = nullptr;
@@ -295,11 +295,11 @@ static inline void runDriver(FloatComplex* samps, intptr_t n, int32_t sign,
         FloatComplex* b = samps + block;
         for (intptr_t c = blockLength - chunkLength; c >= 0; c -= chunkLength)
             kernel(b + c, chunkLength, chunkTable, work);
-        fft::radix2DitCombine(b, blockLength, chunkLength, table, n, sign, 256,
+        fft::radix2DitCombine(b, blockLength, chunkLength, table, n, forward, 256,
                               Tier::kBlockLength, typename Tier::Prefetch());
     }
     if (blockLength < n)
-        fft::radix2DitCombine(samps, n, blockLength, table, n, sign, 256, Tier::kBlockLength,
+        fft::radix2DitCombine(samps, n, blockLength, table, n, forward, 256, Tier::kBlockLength,
                               typename Tier::Prefetch());
 }
 
