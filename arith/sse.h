@@ -12,6 +12,8 @@
 #include <string.h>
 #include <xmmintrin.h>
 
+#include "align.h"
+#include "sse_pairs.h"
 #include "zeb.h"
 
 namespace zeb::ZEB_TIER {
@@ -28,17 +30,9 @@ constexpr size_t kVectorCachedUpTo = 1031;
 // The complex product prefetches from this many complex elements on.
 constexpr size_t kComplexPrefetchFrom = 516;
 
-inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
-inline bool aligned8(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 7) == 0; }
-
-inline __m128 load8x2(const float* p) {
-    __m128 v = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
-    return _mm_loadh_pi(v, reinterpret_cast<const __m64*>(p + 2));
-}
-inline void store8x2(float* p, __m128 v) {
-    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(p + 2), v);
-}
+// Four floats at p as two 8-byte pairs (p is only 8-byte aligned).
+inline __m128 load8x2(const float* p) { return loadPairs(p, p + 2); }
+inline void store8x2(float* p, __m128 v) { storePairs(p, p + 2, v); }
 // Single floats move as 32-bit integers: a scalar float move may otherwise
 // be compiled to an x87 load and store, which would quiet a signalling NaN.
 typedef uint32_t __attribute__((may_alias)) Word;
@@ -104,6 +98,21 @@ inline void fillFloats(float* d, size_t r, uint32_t bits) {
     }
 }
 
+// Sixteen floats at a time to an aligned d while r >= 16 (r >= 16 on entry),
+// each four read by `load`.
+template <class Load>
+inline void copyBlocks(const float*& s, float*& d, size_t& r, Load load) {
+    do {
+        _mm_store_ps(d, load(s));
+        _mm_store_ps(d + 4, load(s + 4));
+        _mm_store_ps(d + 8, load(s + 8));
+        _mm_store_ps(d + 12, load(s + 12));
+        s += 16;
+        d += 16;
+        r -= 16;
+    } while (r >= 16);
+}
+
 // Copies r floats from s to d, aligning on the destination. The block form
 // follows the source's alignment after the head.
 inline void copyFloats(const float* s, float* d, size_t r) {
@@ -131,25 +140,9 @@ inline void copyFloats(const float* s, float* d, size_t r) {
             } while (r >= 16);
             _mm_sfence();
         } else if (aligned16(s)) {
-            do {
-                _mm_store_ps(d, _mm_load_ps(s));
-                _mm_store_ps(d + 4, _mm_load_ps(s + 4));
-                _mm_store_ps(d + 8, _mm_load_ps(s + 8));
-                _mm_store_ps(d + 12, _mm_load_ps(s + 12));
-                s += 16;
-                d += 16;
-                r -= 16;
-            } while (r >= 16);
+            copyBlocks(s, d, r, [](const float* p) { return _mm_load_ps(p); });
         } else if (aligned8(s)) {
-            do {
-                _mm_store_ps(d, _mm_loadu_ps(s));
-                _mm_store_ps(d + 4, _mm_loadu_ps(s + 4));
-                _mm_store_ps(d + 8, _mm_loadu_ps(s + 8));
-                _mm_store_ps(d + 12, _mm_loadu_ps(s + 12));
-                s += 16;
-                d += 16;
-                r -= 16;
-            } while (r >= 16);
+            copyBlocks(s, d, r, [](const float* p) { return _mm_loadu_ps(p); });
         } else {
             // A source 4 bytes off an 8-byte boundary: each 16 bytes as
             // 4 + 8 + 4, so every 8-byte load is aligned.

@@ -16,6 +16,7 @@
 #endif
 
 #include "elem/x87.h"
+#include "sse_pairs.h"
 
 namespace zeb::ZEB_TIER {
 namespace {
@@ -89,8 +90,7 @@ inline __m128 quadAsFloatBits(Quad a) {
     alignas(16) unsigned char t[16];
     memcpy(t, &a.lo, 8);
     memcpy(t + 8, &a.hi, 8);
-    return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(t)),
-                        reinterpret_cast<const __m64*>(t + 8));
+    return loadPairs(t, t + 8);
 }
 #endif
 
@@ -367,11 +367,12 @@ inline void expSse(float* vec, int32_t n) {
     while (i >= 0) {
         if (gathered == 0) {
             // Runs of four ordinary neighbours are groups as they stand.
-#if defined(__x86_64__)
-            // The groups are bound by instruction throughput, not by their
-            // chains: where four ordinary groups follow, all four are reduced
-            // before they are finished; one at a time otherwise.
             while (i >= 3) {
+#if defined(__x86_64__)
+                // The groups are bound by instruction throughput, not by
+                // their chains: where four ordinary groups follow, all four
+                // are reduced before they are finished; one at a time
+                // otherwise.
                 if (i >= 15) {
                     float* g = vec + i - 15;
                     const Quad b0 = quadLoad(g + 12), b1 = quadLoad(g + 8);
@@ -398,25 +399,15 @@ inline void expSse(float* vec, int32_t n) {
                         continue;
                     }
                 }
-                float* g = vec + i - 3;
-                const Quad b = quadLoad(g);
-                const Quad sign = quadShiftRightSigned<31>(b);
-                if (__builtin_expect(!quadAllSet(ordinaryLanes(b, sign)), 0)) break;
-                prefetchBelow(vec, i - 3);
-                _mm_storeu_ps(g, expGroup(_mm_loadu_ps(g), sign, c));
-                i -= 4;
-            }
-#else
-            while (i >= 3) {
-                float* g = vec + i - 3;
-                const Quad b = quadLoad(g);
-                const Quad sign = quadShiftRightSigned<31>(b);
-                if (__builtin_expect(!quadAllSet(ordinaryLanes(b, sign)), 0)) break;
-                prefetchBelow(vec, i - 3);
-                _mm_storeu_ps(g, expGroup(_mm_loadu_ps(g), sign, c));
-                i -= 4;
-            }
 #endif
+                float* g = vec + i - 3;
+                const Quad b = quadLoad(g);
+                const Quad sign = quadShiftRightSigned<31>(b);
+                if (__builtin_expect(!quadAllSet(ordinaryLanes(b, sign)), 0)) break;
+                prefetchBelow(vec, i - 3);
+                _mm_storeu_ps(g, expGroup(_mm_loadu_ps(g), sign, c));
+                i -= 4;
+            }
             if (i < 3) break;  // three or fewer left: the x87 method
         }
         if ((i & 7) == 0) prefetchBelow(vec, i);

@@ -26,13 +26,17 @@ constexpr int32_t kBitRevEndBits = 3;
 // fits the first-level cache and the table's walk is cheaper).
 constexpr int32_t kBitRevBlockedMinOrder = 13;
 
-// swap(a, b) exchanges the elements at a and b.
-template <typename Swap>
-inline void bitRevSwapsBlocked(FloatComplex* x, int32_t m, Swap swap) {
+// The walk both forms share: for each middle part j with j <= rev(j),
+// visit(src, dst, diagonal, rowOffset, revRowOffset) with src and dst the
+// blocks of j and rev(j), diagonal when they are one block, rowOffset[a] =
+// a * rowStride and revRowOffset[c] = rev(c) * rowStride.
+constexpr intptr_t kBitRevRows[1 << kBitRevEndBits] = {0, 4, 2, 6, 1, 5, 3, 7};  // rev over the end bits
+
+template <typename Visit>
+inline void forEachBlockPair(FloatComplex* x, int32_t m, Visit visit) {
     constexpr int32_t kB = kBitRevEndBits;
     constexpr intptr_t kRows = static_cast<intptr_t>(1) << kB;
-    static_assert(kB == 3, "the row reversal below is written for three end bits");
-    constexpr intptr_t kRev[kRows] = {0, 4, 2, 6, 1, 5, 3, 7};
+    static_assert(kB == 3, "the row reversal is written for three end bits");
     const int32_t r = m - 2 * kB;  // middle bits, r >= 0
     const intptr_t q = static_cast<intptr_t>(1) << r;
     const intptr_t rowStride = static_cast<intptr_t>(1) << (m - kB);
@@ -40,7 +44,7 @@ inline void bitRevSwapsBlocked(FloatComplex* x, int32_t m, Swap swap) {
     intptr_t revRowOffset[kRows];  // rev(c) * rowStride
     for (intptr_t a = 0; a < kRows; ++a) {
         rowOffset[a] = a * rowStride;
-        revRowOffset[a] = kRev[a] * rowStride;
+        revRowOffset[a] = kBitRevRows[a] * rowStride;
     }
     intptr_t reversed = 0;  // rev(j) over r bits
     for (intptr_t j = 0; j < q; ++j) {
@@ -53,12 +57,20 @@ inline void bitRevSwapsBlocked(FloatComplex* x, int32_t m, Swap swap) {
             reversed += e;
         }
         if (j > reversed) continue;
-        FloatComplex* src = x + (j << kB);
-        FloatComplex* dst = x + (reversed << kB);
-        if (j < reversed) {
+        visit(x + (j << kB), x + (reversed << kB), j == reversed, rowOffset, revRowOffset);
+    }
+}
+
+// swap(a, b) exchanges the elements at a and b.
+template <typename Swap>
+inline void bitRevSwapsBlocked(FloatComplex* x, int32_t m, Swap swap) {
+    forEachBlockPair(x, m, [&](FloatComplex* src, FloatComplex* dst, bool diagonal, const intptr_t* rowOffset,
+                               const intptr_t* revRowOffset) {
+        constexpr intptr_t kRows = static_cast<intptr_t>(1) << kBitRevEndBits;
+        if (!diagonal) {
             for (intptr_t a = 0; a < kRows; ++a) {
                 FloatComplex* s = src + rowOffset[a];
-                FloatComplex* d = dst + kRev[a];
+                FloatComplex* d = dst + kBitRevRows[a];
                 for (intptr_t c = 0; c < kRows; ++c) swap(s + c, d + revRowOffset[c]);
             }
         } else {
@@ -66,14 +78,13 @@ inline void bitRevSwapsBlocked(FloatComplex* x, int32_t m, Swap swap) {
             // elements (a = rev(c)) not at all.
             for (intptr_t a = 0; a < kRows; ++a) {
                 FloatComplex* s = src + rowOffset[a];
-                FloatComplex* d = dst + kRev[a];
+                FloatComplex* d = dst + kBitRevRows[a];
                 for (intptr_t c = 0; c < kRows; ++c)
-                    if (a < kRev[c]) swap(s + c, d + revRowOffset[c]);
+                    if (a < kBitRevRows[c]) swap(s + c, d + revRowOffset[c]);
             }
         }
-    }
+    });
 }
-
 
 // The same walk with the elements taken two by two: swap(s0, s1, d0, d1)
 // exchanges the 2x2 blocks of pairs at s0/s1 and d0/d1, transposed (s0[0]
@@ -84,32 +95,9 @@ inline void bitRevSwapsBlocked(FloatComplex* x, int32_t m, Swap swap) {
 // transposed in place, rewriting its two self-reversed elements unchanged.
 template <typename Swap2x2>
 inline void bitRevSwapsBlockedPairs(FloatComplex* x, int32_t m, Swap2x2 swap) {
-    constexpr int32_t kB = kBitRevEndBits;
-    constexpr intptr_t kRows = static_cast<intptr_t>(1) << kB;
-    constexpr intptr_t kRev[kRows] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int32_t r = m - 2 * kB;
-    const intptr_t q = static_cast<intptr_t>(1) << r;
-    const intptr_t rowStride = static_cast<intptr_t>(1) << (m - kB);
-    intptr_t rowOffset[kRows];
-    intptr_t revRowOffset[kRows];
-    for (intptr_t a = 0; a < kRows; ++a) {
-        rowOffset[a] = a * rowStride;
-        revRowOffset[a] = kRev[a] * rowStride;
-    }
-    intptr_t reversed = 0;
-    for (intptr_t j = 0; j < q; ++j) {
-        if (j != 0) {
-            intptr_t e = q >> 1;
-            while (e != 0 && e <= reversed) {
-                reversed -= e;
-                e >>= 1;
-            }
-            reversed += e;
-        }
-        if (j > reversed) continue;
-        FloatComplex* src = x + (j << kB);
-        FloatComplex* dst = x + (reversed << kB);
-        const bool diagonal = j == reversed;
+    forEachBlockPair(x, m, [&](FloatComplex* src, FloatComplex* dst, bool diagonal, const intptr_t* rowOffset,
+                               const intptr_t* revRowOffset) {
+        constexpr intptr_t kRows = static_cast<intptr_t>(1) << kBitRevEndBits;
         // The rows are 2^m bytes apart, so all addresses of one column agree
         // in their low 12 bits, and a load that follows a store to the same
         // column of another row waits for it (4K aliasing). The blocks are
@@ -118,13 +106,13 @@ inline void bitRevSwapsBlockedPairs(FloatComplex* x, int32_t m, Swap2x2 swap) {
         for (intptr_t round = 0; round < kRows / 2; ++round) {
             for (intptr_t a = 0; a < kRows / 2; ++a) {
                 const intptr_t c = 2 * ((a + round) & (kRows / 2 - 1));
-                if (diagonal && a > kRev[c]) continue;
-                FloatComplex* d = dst + kRev[a];
+                if (diagonal && a > kBitRevRows[c]) continue;
+                FloatComplex* d = dst + kBitRevRows[a];
                 swap(src + rowOffset[a] + c, src + rowOffset[a + kRows / 2] + c, d + revRowOffset[c],
                      d + revRowOffset[c + 1]);
             }
         }
-    }
+    });
 }
 
 }  // namespace

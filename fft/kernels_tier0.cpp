@@ -343,33 +343,40 @@ void splitRadixDifKernel(FloatComplex* samps, intptr_t n, const FloatComplex* ta
         splitRadixT<false>(samps, n, table);
 }
 
-void naturalOutputDriver(FloatComplex* samps, intptr_t n, bool forward, const FloatComplex* table,
-                         const FloatComplex* subTable, ThreadContext*) {
-    if (n < 2) return;
+// Nothing to do below two points; two points are one butterfly. True when
+// the transform is done.
+static bool shortTransform(FloatComplex* samps, intptr_t n) {
+    if (n < 2) return true;
     if (n == 2) {
         butterfly2(samps, samps + 1);
-        return;
+        return true;
     }
+    return false;
+}
+
+void naturalOutputDriver(FloatComplex* samps, intptr_t n, bool forward, const FloatComplex* table,
+                         const FloatComplex* subTable, ThreadContext*) {
+    if (shortTransform(samps, n)) return;
     if (n <= kKernelLength) {
         ditKernel(samps, n, table, forward);
         return;
     }
+    // The stages above the blocks take their factors from the whole table.
+    const auto combine = [&](FloatComplex* x, intptr_t len, intptr_t span0) {
+        radix2DitCombine(x, len, span0, table, n, forward, kCombineChunk, kBlockLength);
+    };
     const intptr_t block = n < kBlockLength ? n : kBlockLength;
     for (intptr_t b = 0; b < n; b += block) {
         for (intptr_t c = block - kKernelLength; c >= 0; c -= kKernelLength)
             ditKernel(samps + b + c, kKernelLength, subTable, forward);
-        radix2DitCombine(samps + b, block, kKernelLength, table, n, forward, kCombineChunk, kBlockLength);
+        combine(samps + b, block, kKernelLength);
     }
-    if (block < n) radix2DitCombine(samps, n, block, table, n, forward, kCombineChunk, kBlockLength);
+    if (block < n) combine(samps, n, block);
 }
 
 void bitRevOutputDriver(FloatComplex* samps, intptr_t n, bool forward, const FloatComplex* table,
                         const FloatComplex* subTable, ThreadContext*) {
-    if (n < 2) return;
-    if (n == 2) {
-        butterfly2(samps, samps + 1);
-        return;
-    }
+    if (shortTransform(samps, n)) return;
     if (n == 4) {
         if (forward)
             dif4<true>(samps);
@@ -381,10 +388,13 @@ void bitRevOutputDriver(FloatComplex* samps, intptr_t n, bool forward, const Flo
         splitRadixDifKernel(samps, n, table, forward);
         return;
     }
+    const auto combine = [&](FloatComplex* x, intptr_t len, intptr_t finalSpan) {
+        radix2DifCombine(x, len, finalSpan, table, n, forward, kCombineChunk, kBlockLength);
+    };
     const intptr_t block = n < kBlockLength ? n : kBlockLength;
-    if (block < n) radix2DifCombine(samps, n, block, table, n, forward, kCombineChunk, kBlockLength);
+    if (block < n) combine(samps, n, block);
     for (intptr_t b = 0; b < n; b += block) {
-        radix2DifCombine(samps + b, block, kKernelLength, table, n, forward, kCombineChunk, kBlockLength);
+        combine(samps + b, block, kKernelLength);
         for (intptr_t c = block - kKernelLength; c >= 0; c -= kKernelLength)
             splitRadixDifKernel(samps + b + c, kKernelLength, subTable, forward);
     }

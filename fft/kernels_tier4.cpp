@@ -4,6 +4,7 @@
 #include <xmmintrin.h>
 
 #include "fft/kernels.h"
+#include "sse_pairs.h"
 #include "fft/sse.h"
 
 namespace zeb::tier4 {
@@ -27,11 +28,7 @@ struct Tier4 {
     static constexpr intptr_t kBlockLength = kFftBlockLength;
     using Prefetch = CombinePrefetch;
 
-    static __m128 loadPair(const FloatComplex* a, const FloatComplex* b) {
-        __m128 v = _mm_setzero_ps();
-        v = _mm_loadl_pi(v, reinterpret_cast<const __m64*>(a));
-        return _mm_loadh_pi(v, reinterpret_cast<const __m64*>(b));
-    }
+    static __m128 loadPair(const FloatComplex* a, const FloatComplex* b) { return loadPairs(a, b); }
 
     static void storeGroupTo(const float* group, FloatComplex* out) {
         const float r0 = group[0], r1 = group[1], r2 = group[2], r3 = group[3];

@@ -94,6 +94,31 @@ inline void visitStage(FloatComplex* x, intptr_t len, intptr_t span, intptr_t st
     }
 }
 
+// v = x*w (x*conj(w) for the inverse), times -i (+i) when rotated.
+template <bool kForward, bool kRotated>
+inline void twiddle(long double xr, long double xi, long double wr, long double wi, long double& vr,
+                    long double& vi) {
+    long double p, r;
+    if (kForward) {
+        p = xr * wr - xi * wi;
+        r = xr * wi + xi * wr;
+    } else {
+        p = xr * wr + xi * wi;
+        r = xi * wr - xr * wi;
+    }
+    vr = p;
+    vi = r;
+    if (kRotated) {
+        if (kForward) {  // -i*(p + ir)
+            vr = r;
+            vi = negateX87(p);
+        } else {  // +i*(p + ir)
+            vr = negateX87(r);
+            vi = p;
+        }
+    }
+}
+
 }  // namespace detail
 
 // The butterflies of one direction. Every product and sum is formed as
@@ -104,24 +129,8 @@ struct DitButterfly {
     static void butterfly(FloatComplex* top, FloatComplex* bottom, const FloatComplex* w) {
         const long double wr = w->re, wi = w->im;
         const long double br = bottom->re, bi = bottom->im;
-        long double p, r;  // w*b (conj(w)*b for the inverse)
-        if (kForward) {
-            p = br * wr - bi * wi;
-            r = br * wi + bi * wr;
-        } else {
-            p = br * wr + bi * wi;
-            r = bi * wr - br * wi;
-        }
-        long double vr = p, vi = r;
-        if (kRotated) {
-            if (kForward) {  // -i*(p + ir)
-                vr = r;
-                vi = detail::negateX87(p);
-            } else {  // +i*(p + ir)
-                vr = detail::negateX87(r);
-                vi = p;
-            }
-        }
+        long double vr, vi;
+        detail::twiddle<kForward, kRotated>(br, bi, wr, wi, vr, vi);
         const long double tr = top->re, ti = top->im;
         detail::storeX87(&top->re, tr + vr);
         detail::storeX87(&top->im, ti + vi);
@@ -138,24 +147,8 @@ struct DifButterfly {
         const long double br = bottom->re, bi = bottom->im;
         const long double dr = tr - br, di = ti - bi;
         const long double wr = w->re, wi = w->im;
-        long double p, r;
-        if (kForward) {
-            p = dr * wr - di * wi;
-            r = dr * wi + di * wr;
-        } else {
-            p = dr * wr + di * wi;
-            r = di * wr - dr * wi;
-        }
-        long double vr = p, vi = r;
-        if (kRotated) {
-            if (kForward) {
-                vr = r;
-                vi = detail::negateX87(p);
-            } else {
-                vr = detail::negateX87(r);
-                vi = p;
-            }
-        }
+        long double vr, vi;
+        detail::twiddle<kForward, kRotated>(dr, di, wr, wi, vr, vi);
         detail::storeX87(&top->re, tr + br);
         detail::storeX87(&top->im, ti + bi);
         detail::storeX87(&bottom->re, vr);

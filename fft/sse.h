@@ -28,6 +28,7 @@
 #include <stdint.h>
 #include <xmmintrin.h>
 
+#include "align.h"
 #include "context.h"
 #include "fft/bitrev_blocked.h"
 #include "fft/fft_internal.h"
@@ -218,7 +219,7 @@ static inline void subTransform(FloatComplex* samps, intptr_t n, const float* ta
         dft4X87<kForward>(samps);
         return;
     }
-    const bool inPlace = (reinterpret_cast<uintptr_t>(samps) & 15) == 0;
+    const bool inPlace = aligned16(samps);
     float* dst = inPlace ? reinterpret_cast<float*>(samps) : work;
 
     // n has its bit at an odd position for 8, 32, 128, ...
@@ -263,8 +264,6 @@ static inline void dft2X87(FloatComplex* x) {
     x[1].re = static_cast<float>(ar - br);
     x[1].im = static_cast<float>(ai - bi);
 }
-
-static inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 // Bit-reversed input, natural output. Up to kMaxKernel points one kernel call;
 // above, blocks of kBlockLength points built from kMaxKernel-point chunks
@@ -320,27 +319,39 @@ static inline void swapElementsX87(FloatComplex* a, FloatComplex* b) {
     swapFloatX87(&a->im, &b->im);
 }
 
+// The BitRevTable holds pairs (2e, 2f) up to a 0, then the self-reversed
+// 2e up to a second 0: pair(e, f) for each pair, then self(e) for the first
+// 0 and each self-reversed entry.
+template <class Pair, class Self>
+static inline void walkBitRevTable(const int32_t* table, Pair pair, Self self) {
+    intptr_t k = 0;
+    for (;;) {
+        const intptr_t e = static_cast<intptr_t>(static_cast<uint32_t>(table[k]) / 2);
+        if (e < 1) break;
+        const intptr_t f = static_cast<intptr_t>(static_cast<uint32_t>(table[k + 1]) / 2);
+        pair(e, f);
+        k += 2;
+    }
+    do {
+        self(static_cast<intptr_t>(static_cast<uint32_t>(table[k]) / 2));
+    } while (table[++k] != 0);
+}
+
 // The swaps of the BitRevTable: for each pair (4i, 4c), elements 2i/2c,
 // 2i+1/n/2+2c, n/2+2i/2c+1 and n/2+2i+1/n/2+2c+1; then 2i+1/n/2+2i for i = 0
 // (the 0 closing the pairs) and for every self-reversed i.
 template <void (*kSwap)(FloatComplex*, FloatComplex*)>
 static inline void bitRevSwaps(FloatComplex* x, intptr_t n, const int32_t* table) {
     const intptr_t half = n / 2;
-    intptr_t k = 0;
-    for (;;) {
-        const intptr_t e = static_cast<intptr_t>(static_cast<uint32_t>(table[k]) / 2);
-        if (e < 1) break;
-        const intptr_t f = static_cast<intptr_t>(static_cast<uint32_t>(table[k + 1]) / 2);
-        kSwap(x + e, x + f);
-        kSwap(x + e + 1, x + half + f);
-        kSwap(x + half + e, x + f + 1);
-        kSwap(x + half + e + 1, x + half + f + 1);
-        k += 2;
-    }
-    do {
-        const intptr_t e = static_cast<intptr_t>(static_cast<uint32_t>(table[k]) / 2);
-        kSwap(x + e + 1, x + half + e);
-    } while (table[++k] != 0);
+    walkBitRevTable(
+        table,
+        [&](intptr_t e, intptr_t f) {
+            kSwap(x + e, x + f);
+            kSwap(x + e + 1, x + half + f);
+            kSwap(x + half + e, x + f + 1);
+            kSwap(x + half + e + 1, x + half + f + 1);
+        },
+        [&](intptr_t e) { kSwap(x + e + 1, x + half + e); });
 }
 
 // The table's walk on an 8-byte-aligned buffer: the four swaps of a pair
@@ -349,18 +360,9 @@ static inline void bitRevSwaps(FloatComplex* x, intptr_t n, const int32_t* table
 template <class Tier>
 static inline void bitRevPairSwaps(FloatComplex* x, intptr_t n, const int32_t* table) {
     const intptr_t half = n / 2;
-    intptr_t k = 0;
-    for (;;) {
-        const intptr_t e = static_cast<intptr_t>(static_cast<uint32_t>(table[k]) / 2);
-        if (e < 1) break;
-        const intptr_t f = static_cast<intptr_t>(static_cast<uint32_t>(table[k + 1]) / 2);
-        Tier::swapBlocks2x2(x + e, x + half + e, x + f, x + half + f);
-        k += 2;
-    }
-    do {
-        const intptr_t e = static_cast<intptr_t>(static_cast<uint32_t>(table[k]) / 2);
-        Tier::swapBlocks2x2(x + e, x + half + e, x + e, x + half + e);
-    } while (table[++k] != 0);
+    walkBitRevTable(
+        table, [&](intptr_t e, intptr_t f) { Tier::swapBlocks2x2(x + e, x + half + e, x + f, x + half + f); },
+        [&](intptr_t e) { Tier::swapBlocks2x2(x + e, x + half + e, x + e, x + half + e); });
 }
 
 // Long transforms walk the same swaps in cache-sized blocks. An
@@ -372,7 +374,7 @@ static inline void bitRevPermute(FloatComplex* samps, intptr_t n, const int32_t*
     if (n < 4) return;
     int32_t m = 0;  // the order; a loop, since bit scans come as tzcnt under generic tuning
     while ((intptr_t{1} << m) < n) ++m;
-    if ((reinterpret_cast<uintptr_t>(samps) & 7) == 0) {
+    if (aligned8(samps)) {
         if (m >= fft::kBitRevBlockedMinOrder)
             fft::bitRevSwapsBlockedPairs(samps, m, Tier::swapBlocks2x2);
         else

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <xmmintrin.h>
 
+#include "align.h"
 #include "spectrum/kernels.h"
 #include "spectrum/x87.h"
 
@@ -85,9 +86,17 @@ inline void rootSingle(const float* src, float* dst, const RootConstants& k) {
     _mm_store_ss(dst, root4(x, k));
 }
 
-// dst 16-byte aligned: fours with non-temporal stores, then a pair, a single.
-inline void rootTailAligned(const float* src, float* dst, intptr_t n, const RootConstants& k) {
-    for (; n >= 4; n -= 4, src += 4, dst += 4) _mm_stream_ps(dst, root4(_mm_loadu_ps(src), k));
+// Fours, then a pair, a single. kStream: dst is 16-byte aligned and the fours
+// go out with non-temporal stores.
+template <bool kStream>
+inline void rootTail(const float* src, float* dst, intptr_t n, const RootConstants& k) {
+    for (; n >= 4; n -= 4, src += 4, dst += 4) {
+        const __m128 r = root4(_mm_loadu_ps(src), k);
+        if (kStream)
+            _mm_stream_ps(dst, r);
+        else
+            _mm_storeu_ps(dst, r);
+    }
     if (n >= 2) {
         rootPair(src, dst, k);
         src += 2;
@@ -136,7 +145,7 @@ inline __m128 realign(__m128 lo, __m128 hi) {
 template <int O>
 inline void rootShifted(const float* src, float* dst, intptr_t n, const RootConstants& k) {
     if (n < 12 - O) {
-        rootTailAligned(src, dst, n, k);
+        rootTail<true>(src, dst, n, k);
         return;
     }
     const float* base = src - O;  // aligned; base[0..O-1] lie before the vector
@@ -166,7 +175,7 @@ inline void rootShifted(const float* src, float* dst, intptr_t n, const RootCons
     alignas(16) float rest[8];
     _mm_store_ps(rest, carry);
     for (intptr_t i = 4 - O; i < n; ++i) rest[O + i] = base[O + i];
-    rootTailAligned(rest + O, dst, n, k);
+    rootTail<true>(rest + O, dst, n, k);
 }
 
 inline void sqrt2(const float* src, float* dst, int32_t len) {
@@ -174,14 +183,7 @@ inline void sqrt2(const float* src, float* dst, int32_t len) {
     intptr_t n = len;
     if (((reinterpret_cast<uintptr_t>(src) | reinterpret_cast<uintptr_t>(dst)) & 3) != 0) {
         // Elements off their natural alignment: unaligned fours throughout.
-        for (; n >= 4; n -= 4, src += 4, dst += 4) _mm_storeu_ps(dst, root4(_mm_loadu_ps(src), k));
-        if (n >= 2) {
-            rootPair(src, dst, k);
-            src += 2;
-            dst += 2;
-            n -= 2;
-        }
-        if (n > 0) rootSingle(src, dst, k);
+        rootTail<false>(src, dst, n, k);
         _mm_sfence();
         return;
     }
@@ -198,7 +200,7 @@ inline void sqrt2(const float* src, float* dst, int32_t len) {
         dst += 2;
         n -= 2;
     }
-    if ((reinterpret_cast<uintptr_t>(dst) & 15) != 0) {
+    if (!aligned16(dst)) {
         // Too short to reach the boundary: at most one element is left.
         if (n > 0) rootSingle(src, dst, k);
         _mm_sfence();
@@ -219,7 +221,7 @@ inline void sqrt2(const float* src, float* dst, int32_t len) {
                 _mm_stream_ps(dst, x0);
                 _mm_stream_ps(dst + 4, x1);
             }
-            rootTailAligned(src, dst, n, k);
+            rootTail<true>(src, dst, n, k);
             break;
         case 1: rootShifted<1>(src, dst, n, k); break;
         case 2: rootShifted<2>(src, dst, n, k); break;
@@ -335,7 +337,7 @@ inline void hannShortSteps(FloatComplex* buffer, int32_t n, float h, float m) {
 }
 
 inline void hannShort(FloatComplex* buffer, int32_t n, float h, float m) {
-    if ((reinterpret_cast<uintptr_t>(buffer) & 15) == 0 && n % 2 == 0)
+    if (aligned16(buffer) && n % 2 == 0)
         hannShortSteps<true>(buffer, n, h, m);
     else
         hannShortSteps<false>(buffer, n, h, m);

@@ -11,12 +11,10 @@
 #include <string.h>
 #include <xmmintrin.h>
 
+#include "align.h"
+
 namespace zeb::ZEB_TIER {
 namespace {
-
-inline bool offAlignment(const void* p, uintptr_t bytes) {
-    return (reinterpret_cast<uintptr_t>(p) & (bytes - 1)) != 0;
-}
 
 // op(a, b) = a > b ? a : b, on four lanes or on lane 0 alone.
 struct SseMax {
@@ -58,24 +56,24 @@ inline void sseThreshFloat(float* p, int32_t r, uint32_t threshBits) {
     memcpy(&threshValue, &threshBits, sizeof threshValue);
     const __m128 t = _mm_set1_ps(threshValue);
 
-    if (offAlignment(p, 4)) {
+    if (!alignedTo(p, 4)) {
         for (; r >= 4; r -= 4, p += 4) threshFourUnaligned<Op>(p, t);
     } else {
         // Head to a 32-byte boundary; a step that lacks elements leaves the
         // rest to the tail.
-        if (offAlignment(p, 8)) {
+        if (!alignedTo(p, 8)) {
             threshOne<Op>(p, t);
             p += 1, r -= 1;
         }
-        if (offAlignment(p, 16) && r >= 2) {
+        if (!alignedTo(p, 16) && r >= 2) {
             threshTwo<Op>(p, t);
             p += 2, r -= 2;
         }
-        if (offAlignment(p, 32) && r >= 4) {
+        if (!alignedTo(p, 32) && r >= 4) {
             threshFour<Op>(p, t);
             p += 4, r -= 4;
         }
-        if (!offAlignment(p, 32)) {
+        if (alignedTo(p, 32)) {
             for (; r >= 8; r -= 8, p += 8) {
                 _mm_prefetch(reinterpret_cast<const char*>(p + 32), _MM_HINT_T0);
                 threshFour<Op>(p, t);
@@ -121,16 +119,16 @@ template <class Op>
 inline void sseThreshShort(int16_t* p, int32_t r, int16_t thresh) {
     const __m64 t = _mm_set1_pi16(thresh);
     // A step that lacks elements leaves the rest to the tail.
-    if (offAlignment(p, 4)) {
+    if (!alignedTo(p, 4)) {
         threshShortOne<Op>(p, t);
         p += 1, r -= 1;
     }
-    if (offAlignment(p, 8) && r >= 2) {
+    if (!alignedTo(p, 8) && r >= 2) {
         threshShortTwo<Op>(p, t);
         p += 2, r -= 2;
     }
-    for (; offAlignment(p, 32) && r >= 4; r -= 4, p += 4) threshShortFour<Op>(p, t);
-    if (!offAlignment(p, 32)) {
+    for (; !alignedTo(p, 32) && r >= 4; r -= 4, p += 4) threshShortFour<Op>(p, t);
+    if (alignedTo(p, 32)) {
         for (; r >= 16; r -= 16, p += 16) {
             _mm_prefetch(reinterpret_cast<const char*>(p + 64), _MM_HINT_T0);
             __m64* q = reinterpret_cast<__m64*>(p);
@@ -165,11 +163,11 @@ inline float sseExtremum(const float* p, int32_t r) {
     __m128 a = _mm_load_ss(p);
     a = _mm_shuffle_ps(a, a, 0);
 
-    if (offAlignment(p, 4)) {
+    if (!alignedTo(p, 4)) {
         for (; r >= 4; r -= 4, p += 4) a = Op::packed(a, _mm_loadu_ps(p));
         a = reduceLanes<Op>(a);
     } else {
-        while (offAlignment(p, 16)) {
+        while (!alignedTo(p, 16)) {
             a = Op::single(a, _mm_load_ss(p));
             p += 1;
             if (--r == 0) return _mm_cvtss_f32(a);
@@ -177,7 +175,7 @@ inline float sseExtremum(const float* p, int32_t r) {
         // Only lane 0 has taken elements so far; the others hold vec[0],
         // which lane 0 has seen, so a short rest needs no reduction.
         bool reduce = true;
-        if (offAlignment(p, 32)) {
+        if (!alignedTo(p, 32)) {
             if (r >= 4) {
                 a = Op::packed(a, _mm_load_ps(p));
                 p += 4, r -= 4;
