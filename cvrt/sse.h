@@ -1,8 +1,7 @@
-// The SSE tiers' conversion: the MXCSR helpers, the nine kernels and the
-// dispatch among them. Tiers 4 and 5 compile this same code (SSE and MMX
-// only, no SSE2 instruction is asked for), one copy per tier in the tier's
-// namespace with its own flags; everything here has internal linkage so the
-// two copies stay apart.
+// The SSE tiers' conversion: the MXCSR helpers, the nine kernels and the dispatch among them.
+// Tiers 4 and 5 compile this same code (SSE and MMX only, no SSE2 instruction is asked for),
+// one copy per tier in the tier's namespace with its own flags; everything here has internal
+// linkage so the two copies stay apart.
 //
 // The kernels convert with the MXCSR rounding mode that the entry selected:
 // cvt(x) is cvtss2si for single elements and cvtps2pi two lanes at a time,
@@ -13,6 +12,7 @@
 #include <string.h>
 #include <xmmintrin.h>
 
+#include "align.h"
 #include "context.h"
 #include "cvrt/kernels.h"
 
@@ -136,7 +136,7 @@ inline uint32_t runKernel(Kernel& kernel, const float* src, void* dst, int32_t l
         out += Kernel::kBytes;
         --len;
     }
-    if ((reinterpret_cast<uintptr_t>(src) & 15) == 0) {
+    if (aligned16(src)) {
         for (; len >= 8; len -= 8, src += 8, out += 8 * Kernel::kBytes) {
             prefetchAhead(src);
             kernel.template block<true>(src, out);
