@@ -4,16 +4,6 @@
 
 namespace zeb::tier0 {
 
-namespace {
-
-inline float squaredMagnitude(const FloatComplex& z) {
-    const long double re = z.re;
-    const long double im = z.im;
-    return static_cast<float>(re * re + im * im);
-}
-
-}  // namespace
-
 void ZEB_CALL zebcbPowerSpectr(const FloatComplex* src, float* spectr, int32_t length) {
     if (!powerSpectrArgsOk(src, spectr, length)) return;
     int32_t k = 0;

@@ -16,12 +16,6 @@ namespace {
 
 // ---- Squared magnitudes (x87) ---------------------------------------------
 
-inline float squaredMagnitude(const FloatComplex& z) {
-    const long double re = z.re;
-    const long double im = z.im;
-    return static_cast<float>(re * re + im * im);
-}
-
 inline void powerSpectr(const FloatComplex* src, float* spectr, int32_t length) {
     int32_t k = 0;
     if (length >= 8) {

@@ -11,6 +11,13 @@
 namespace zeb {
 namespace {
 
+// |z|^2, both squares and the sum in long double, rounded once.
+inline float squaredMagnitude(const FloatComplex& z) {
+    const long double re = z.re;
+    const long double im = z.im;
+    return static_cast<float>(re * re + im * im);
+}
+
 // The steps that the Hann loops of tier 0 and of the SSE tiers' long windows
 // share, as asm text. The stack holds x_k, x_k-1 and the multiplier m (the
 // tiers' recurrences differ only in what x is).
