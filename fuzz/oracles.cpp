@@ -12,22 +12,15 @@
 #include "reference_dft.h"
 #include "ulp.h"
 #include "checks.h"
+#include "bit_patterns.h"
 #include "stats.h"
 
 namespace zebfuzz {
 
 namespace {
 
-float F(uint32_t b) {
-    float v;
-    memcpy(&v, &b, sizeof v);
-    return v;
-}
-uint32_t B(float v) {
-    uint32_t b;
-    memcpy(&b, &v, sizeof b);
-    return b;
-}
+float F(uint32_t b) { return zebtest::fromBits(b); }
+uint32_t B(float v) { return zebtest::bits(v); }
 bool isNaNBits(uint32_t b) { return (b & 0x7FFFFFFFu) > 0x7F800000u; }
 constexpr uint32_t kPlusInf = 0x7F800000u, kMinusInf = 0xFF800000u, kOne = 0x3F800000u;
 

@@ -10,28 +10,14 @@
 #include <vector>
 
 #include "HalvoZEB.h"
+#include "bit_patterns.h"
 #include "guard_pages.h"
 #include "runnable_tiers.h"
 #include "testing_hooks.h"
 
 namespace zebtest {
 
-// ---- Bits ------------------------------------------------------------------
-inline uint32_t bits(float value) {
-    uint32_t b;
-    memcpy(&b, &value, sizeof b);
-    return b;
-}
-inline float fromBits(uint32_t b) {
-    float value;
-    memcpy(&value, &b, sizeof value);
-    return value;
-}
-inline uint64_t bits(double value) {
-    uint64_t b;
-    memcpy(&b, &value, sizeof b);
-    return b;
-}
+// ---- Bits (bits, fromBits: bit_patterns.h) ---------------------------------
 
 // ---- Tiers (runnableTiers, nativeTier: runnable_tiers.h) ------------------
 std::string tierName(const ::testing::TestParamInfo<int>& info);
