@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "guard_pages.h"
+
 namespace zebfuzz {
 
 class GuardedRegion {
@@ -19,7 +21,7 @@ class GuardedRegion {
     GuardedRegion(const GuardedRegion&) = delete;
     GuardedRegion& operator=(const GuardedRegion&) = delete;
 
-    size_t capacity() const { return bodyBytes_; }
+    size_t capacity() const { return pages_.size(); }
     // Start of `bytes` bytes: `offset` bytes past the leading guard page, or
     // ending at the trailing guard page.
     uint8_t* place(size_t bytes, bool atEnd, size_t offset) const;
@@ -30,12 +32,14 @@ class GuardedRegion {
     // canary byte relative to p) when the canary window was written.
     bool disarm(uint8_t* p, size_t bytes, ptrdiff_t* changed) const;
 
-    static constexpr unsigned char kCanary = 0xA5;
+    static constexpr unsigned char kCanary = zebtest::kCanary;
     static constexpr size_t kWindow = 512;
 
   private:
-    uint8_t* mapping_;
-    size_t mappingBytes_;
+    // The canary window [*lo, *hi) around [p, p + bytes), clipped to the region.
+    void window(uint8_t* p, size_t bytes, uint8_t** lo, uint8_t** hi) const;
+
+    zebtest::GuardPages pages_;
     uint8_t* body_;
     size_t bodyBytes_;
 };

@@ -15,6 +15,7 @@
 #include "HalvoZEB.h"
 #include "arena.h"
 #include "checks.h"
+#include "bit_patterns.h"
 #include "input.h"
 #include "oracles.h"
 #include "runnable_tiers.h"
@@ -134,16 +135,8 @@ std::vector<uint32_t> readElements(const uint8_t* p, size_t count, size_t elemen
     return v;
 }
 
-float asFloat(uint32_t b) {
-    float v;
-    memcpy(&v, &b, sizeof v);
-    return v;
-}
-uint32_t asBits(float v) {
-    uint32_t b;
-    memcpy(&b, &v, sizeof b);
-    return b;
-}
+float asFloat(uint32_t b) { return zebtest::fromBits(b); }
+uint32_t asBits(float v) { return zebtest::bits(v); }
 
 // The allocators, the release and the version query are judged here.
 void runFrameCall(const Call& call, int tier) {

@@ -4,20 +4,14 @@
 #include <math.h>
 #include <string.h>
 
+#include "bit_patterns.h"
+
 namespace zebfuzz {
 
 namespace {
 
-uint32_t bitsOf(float value) {
-    uint32_t b;
-    memcpy(&b, &value, sizeof b);
-    return b;
-}
-float floatOf(uint32_t b) {
-    float value;
-    memcpy(&value, &b, sizeof value);
-    return value;
-}
+uint32_t bitsOf(float value) { return zebtest::bits(value); }
+float floatOf(uint32_t b) { return zebtest::fromBits(b); }
 
 struct Rng {
     uint64_t state;

@@ -9,23 +9,18 @@
 #include <complex>
 
 #include "bit_reversal.h"
+#include "reference_dft.h"
+#include "ulp.h"
 #include "checks.h"
+#include "bit_patterns.h"
 #include "stats.h"
 
 namespace zebfuzz {
 
 namespace {
 
-float F(uint32_t b) {
-    float v;
-    memcpy(&v, &b, sizeof v);
-    return v;
-}
-uint32_t B(float v) {
-    uint32_t b;
-    memcpy(&b, &v, sizeof b);
-    return b;
-}
+float F(uint32_t b) { return zebtest::fromBits(b); }
+uint32_t B(float v) { return zebtest::bits(v); }
 bool isNaNBits(uint32_t b) { return (b & 0x7FFFFFFFu) > 0x7F800000u; }
 constexpr uint32_t kPlusInf = 0x7F800000u, kMinusInf = 0xFF800000u, kOne = 0x3F800000u;
 
@@ -40,27 +35,18 @@ std::string format(const char* fmt, ...) {
 
 bool isSse(int tier) { return tier == 4 || tier == 5; }
 
-// A float's ulp at the magnitude of `ref` (subnormal spacing below the
-// normal range).
-double ulpOf(double ref) {
-    const double a = fabs(ref);
-    if (a < 0x1p-126) return 0x1p-149;
-    int e;
-    frexp(a, &e);
-    return ldexp(1.0, e - 24);
-}
-
-// Distance of `got` from `ref` in ulps of the float format; overflow to
-// infinity counts as close when the reference lies within `tol` ulps of the
-// largest float.
+// Distance of `got` from `ref` in ulps of the float format; NaN matches NaN,
+// and overflow to infinity counts as close when the reference lies within
+// `tol` ulps of the largest float.
 double ulpError(float got, double ref, double tol) {
     if (isnan(got) || isnan(ref)) return isnan(got) && isnan(ref) ? 0 : INFINITY;
     if (isinf(ref)) return got == static_cast<float>(ref) ? 0 : INFINITY;
     if (isinf(got)) {
         if (signbit(got) != signbit(ref)) return INFINITY;
-        return fabs(ref) >= FLT_MAX - tol * ulpOf(FLT_MAX) ? 0 : INFINITY;
+        return fabs(ref) >= FLT_MAX - tol * zebtest::floatSpacing(FLT_MAX) ? 0 : INFINITY;
     }
-    return fabs(static_cast<double>(got) - ref) / ulpOf(fabs(ref) > FLT_MAX ? FLT_MAX : ref);
+    if (fabs(ref) > FLT_MAX) return fabs(static_cast<double>(got) - ref) / zebtest::floatSpacing(FLT_MAX);
+    return zebtest::ulpError(got, ref);
 }
 
 class Judge {
@@ -223,28 +209,6 @@ using cd = std::complex<double>;
 
 using zebtest::reverseBits;
 
-// Natural-order DFT, exponent sign `sign`, by radix-2 decimation in time in
-// double precision with directly evaluated twiddles.
-void referenceDft(std::vector<cd>& x, int order, int sign) {
-    const size_t n = x.size();
-    for (size_t p = 0; p < n; ++p) {
-        const size_t q = reverseBits(static_cast<unsigned>(p), order);
-        if (q > p) std::swap(x[p], x[q]);
-    }
-    std::vector<cd> w(n / 2 + 1);
-    for (size_t k = 0; k < w.size(); ++k) {
-        const double angle = 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n);
-        w[k] = cd(cos(angle), sign * sin(angle));
-    }
-    for (size_t len = 2; len <= n; len *= 2)
-        for (size_t s = 0; s < n; s += len)
-            for (size_t k = 0; k < len / 2; ++k) {
-                const cd t = w[k * (n / len)] * x[s + k + len / 2];
-                x[s + k + len / 2] = x[s + k] - t;
-                x[s + k] += t;
-            }
-}
-
 // Transform of the call's input as the flags ask; false when the data is not
 // fit for a bounded comparison (non-finite or near overflow).
 bool fftReference(const Call& c, std::vector<cd>& out) {
@@ -258,7 +222,7 @@ bool fftReference(const Call& c, std::vector<cd>& out) {
         x[j] = cd(re, im);
     }
     const bool inverse = (c.flags & 2) != 0;
-    referenceDft(x, order, inverse ? +1 : -1);
+    zebtest::radix2Dft(x, inverse ? +1 : -1);
     const double scale = inverse && !(c.flags & 16) ? 1.0 / static_cast<double>(n) : 1.0;
     out.assign(n, cd());
     for (size_t p = 0; p < n; ++p) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ulp.h"
+
 namespace elemtest {
 
 inline uint32_t bitsAt(const float* p) {
@@ -35,15 +37,7 @@ constexpr uint32_t kOne = 0x3F800000u;
 
 inline bool isNaNBits(uint32_t b) { return (b & 0x7FFFFFFFu) > 0x7F800000u; }
 
-// |result - reference| in units of the float spacing at the reference (the
-// spacing of the binade the exact value lies in, 2^-149 at the bottom).
-inline double ulpError(float result, double reference) {
-    if (isinf(reference) || isnan(reference) || isinf(result) || isnan(result)) return HUGE_VAL;
-    int exponent;
-    frexp(fabs(reference), &exponent);  // |reference| in [2^(exponent-1), 2^exponent)
-    const int spacingExponent = reference == 0.0 ? -149 : (exponent - 24 < -149 ? -149 : exponent - 24);
-    return fabs(static_cast<double>(result) - reference) / ldexp(1.0, spacingExponent);
-}
+using zebtest::ulpError;
 
 // A 32-bit linear congruential stream: the same inputs on every platform.
 class Lcg {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "elem_test_util.h"
-#include "guard_pages.h"
+#include "in_place_harness.h"
 #include "zeb_test.h"
 
 namespace {
@@ -52,14 +52,7 @@ enum class Expect { Exp, One, PlusZero, PlusInf };
     return failure;
 }
 
-std::vector<uint32_t> runExp(const std::vector<uint32_t>& inputs) {
-    std::vector<float> v(inputs.size());
-    for (size_t i = 0; i < inputs.size(); ++i) setBits(&v[i], inputs[i]);
-    zebsbExp1(v.data(), static_cast<int32_t>(v.size()));
-    std::vector<uint32_t> out(v.size());
-    for (size_t i = 0; i < v.size(); ++i) out[i] = bitsAt(&v[i]);
-    return out;
-}
+std::vector<uint32_t> runExp(const std::vector<uint32_t>& inputs) { return runInPlace(zebsbExp1, inputs); }
 
 // Ordinary values of both signs to surround the value under test.
 uint32_t filler(int index) {
@@ -68,7 +61,17 @@ uint32_t filler(int index) {
 
 constexpr double kLn2 = 0.69314718055994530942;
 
-class ExpTest : public zebtest::TierTest {};
+class ExpTest : public zebtest::TierTest {
+  protected:
+    // 0 gives 1 and 100 overflows everywhere; -100 is subnormal in tier 0
+    // and +0 in the SSE tiers, which saturate early.
+    Expect expectedAmongSpecials(uint32_t input) const {
+        if (input == bits(0.0f)) return Expect::One;
+        if (input == bits(100.0f)) return Expect::PlusInf;
+        if (input == bits(-100.0f) && tier() != 0) return Expect::PlusZero;
+        return Expect::Exp;
+    }
+};
 
 TEST_P(ExpTest, OrdinaryValuesWithinTheBound) {
     std::vector<uint32_t> inputs;
@@ -86,21 +89,15 @@ TEST_P(ExpTest, OrdinaryValuesWithinTheBound) {
 
     double worst = 0.0;
     int failures = 0;
-    for (int chunk : {1027, 3, 2, 1}) {
-        for (size_t start = 0; start < inputs.size(); start += chunk) {
-            const size_t end = std::min(inputs.size(), start + chunk);
-            const std::vector<uint32_t> part(inputs.begin() + start, inputs.begin() + end);
-            const std::vector<uint32_t> out = runExp(part);
-            const int n = static_cast<int>(part.size());
-            for (int i = 0; i < n; ++i) {
-                if (n >= 4) worst = std::max(worst, ulpError(valueOf(out[i]), exp(static_cast<double>(valueOf(part[i])))));
-                if (failures < 10) {
-                    auto r = checkResult(tier(), n, i, part[i], out[i], Expect::Exp);
-                    if (!r) ++failures;
-                    EXPECT_TRUE(r);
-                }
+    for (size_t chunk : {1027, 3, 2, 1}) {
+        inChunks(zebsbExp1, inputs, chunk, [&](int n, int i, uint32_t input, uint32_t result) {
+            if (n >= 4) worst = std::max(worst, ulpError(valueOf(result), exp(static_cast<double>(valueOf(input)))));
+            if (failures < 10) {
+                auto r = checkResult(tier(), n, i, input, result, Expect::Exp);
+                if (!r) ++failures;
+                EXPECT_TRUE(r);
             }
-        }
+        });
         if (chunk == 1027 && inputs.size() > 12000) inputs.resize(12000);  // short calls: fewer
     }
     RecordProperty("worstUlp", std::to_string(worst));
@@ -114,18 +111,12 @@ TEST_P(ExpTest, BeyondTheSseThresholdsOnlyTheGenericTierComputes) {
         std::vector<uint32_t> inputs;
         for (float x = 87.1f; x < 88.72f; x += 0.01f) inputs.push_back(bits(x));
         for (float x = -87.34f; x > -103.9f; x -= 0.01f) inputs.push_back(bits(x));
-        for (size_t start = 0; start < inputs.size(); start += n) {
-            const std::vector<uint32_t> part(inputs.begin() + start,
-                                             inputs.begin() + std::min(inputs.size(), start + n));
-            const std::vector<uint32_t> out = runExp(part);
-            for (size_t i = 0; i < part.size(); ++i) {
-                const Expect e = tier() == 0           ? Expect::Exp
-                                 : part[i] & 0x80000000u ? Expect::PlusZero
-                                                         : Expect::PlusInf;
-                EXPECT_TRUE(checkResult(tier(), static_cast<int>(part.size()), static_cast<int>(i),
-                                        part[i], out[i], e));
-            }
-        }
+        inChunks(zebsbExp1, inputs, n, [&](int length, int i, uint32_t input, uint32_t result) {
+            const Expect e = tier() == 0           ? Expect::Exp
+                             : input & 0x80000000u ? Expect::PlusZero
+                                                   : Expect::PlusInf;
+            EXPECT_TRUE(checkResult(tier(), length, i, input, result, e));
+        });
     }
 }
 
@@ -168,19 +159,11 @@ const EdgeCase kEdgeCases[] = {
 TEST_P(ExpTest, EdgeValueAtEveryPositionAmongOrdinaryValues) {
     // Short vectors take the SSE tiers' x87 path, longer ones the groups:
     // both screen the same way.
-    for (const EdgeCase& c : kEdgeCases) {
-        for (int n = 1; n <= 12; ++n) {
-            for (int at = 0; at < n; ++at) {
-                std::vector<uint32_t> in(n);
-                for (int i = 0; i < n; ++i) in[i] = i == at ? c.input : filler(i);
-                const std::vector<uint32_t> out = runExp(in);
-                for (int i = 0; i < n; ++i) {
-                    const Expect e = i != at ? Expect::Exp : tier() == 0 ? c.generic : c.sse;
-                    EXPECT_TRUE(checkResult(tier(), n, i, in[i], out[i], e)) << c.name << " at " << at;
-                }
-            }
-        }
-    }
+    for (const EdgeCase& c : kEdgeCases)
+        atEveryPosition(zebsbExp1, c.input, filler, [&](int n, int at, int i, uint32_t input, uint32_t result) {
+            const Expect e = i != at ? Expect::Exp : tier() == 0 ? c.generic : c.sse;
+            EXPECT_TRUE(checkResult(tier(), n, i, input, result, e)) << c.name << " at " << at;
+        });
 }
 
 TEST_P(ExpTest, AllZerosGiveExactlyOne) {
@@ -207,13 +190,9 @@ TEST_P(ExpTest, SpecialAndOrdinaryValuesInEveryOrder) {
             std::vector<uint32_t> in(n);
             for (int i = 0; i < n; ++i) in[i] = i >= offset && i < offset + 6 ? six[i - offset] : filler(i);
             const std::vector<uint32_t> out = runExp(in);
-            for (int i = 0; i < n; ++i) {
-                Expect e = Expect::Exp;
-                if (in[i] == bits(0.0f)) e = Expect::One;
-                if (in[i] == bits(100.0f)) e = Expect::PlusInf;
-                if (in[i] == bits(-100.0f) && tier() != 0) e = Expect::PlusZero;
-                EXPECT_TRUE(checkResult(tier(), n, i, in[i], out[i], e)) << "offset " << offset;
-            }
+            for (int i = 0; i < n; ++i)
+                EXPECT_TRUE(checkResult(tier(), n, i, in[i], out[i], expectedAmongSpecials(in[i])))
+                    << "offset " << offset;
         }
         ++order;
     } while (std::next_permutation(six.begin(), six.end()));
@@ -223,84 +202,39 @@ TEST_P(ExpTest, SparseSpecialValuesInLongVectors) {
     // Runs of whole groups broken now and then by a special value: the scan
     // leaves the group loop with a group still unfinished, gathers across
     // the special value and comes back; every element keeps its own result.
-    Lcg lcg(2718);
     const uint32_t specials[] = {bits(0.0f), bits(100.0f), bits(-100.0f)};
-    for (int n : {61, 64, 203}) {
-        for (int round = 0; round < 40; ++round) {
-            std::vector<uint32_t> in(n);
-            for (int i = 0; i < n; ++i)
-                in[i] = lcg.next() % 16 == 0 ? specials[lcg.next() % 3]
-                                             : bits(static_cast<float>(lcg.uniform(-80.0, 80.0)));
-            const std::vector<uint32_t> out = runExp(in);
-            for (int i = 0; i < n; ++i) {
-                Expect e = Expect::Exp;
-                if (in[i] == bits(0.0f)) e = Expect::One;
-                if (in[i] == bits(100.0f)) e = Expect::PlusInf;
-                if (in[i] == bits(-100.0f) && tier() != 0) e = Expect::PlusZero;
-                ASSERT_TRUE(checkResult(tier(), n, i, in[i], out[i], e)) << "round " << round;
-            }
-        }
-    }
+    sparseSpecials(
+        zebsbExp1, 2718, specials, [](Lcg& lcg) { return bits(static_cast<float>(lcg.uniform(-80.0, 80.0))); },
+        [&](int n, int i, uint32_t input, uint32_t result) {
+            return checkResult(tier(), n, i, input, result, expectedAmongSpecials(input));
+        });
 }
 
 TEST_P(ExpTest, VectorFlushAgainstInaccessiblePagesIsProcessedInPlace) {
     const int longest = 40;
-    zebtest::GuardPages region(longest * sizeof(float));
     std::vector<uint32_t> pattern;
     for (int i = 0; i < longest; ++i) pattern.push_back(filler(i));
     pattern[1] = bits(0.0f);
     pattern[longest - 1] = bits(100.0f);
     pattern[longest - 6] = bits(-100.0f);
-    for (int n = 1; n <= longest; ++n) {
-        for (int end = 0; end < 2; ++end) {
-            const size_t bytes = n * sizeof(float);
-            region.fill(0xC3);
-            float* v = static_cast<float*>(end ? region.flushEnd(bytes) : region.flushStart(bytes));
-            const std::vector<uint32_t> in(pattern.end() - n, pattern.end());
-            for (int i = 0; i < n; ++i) setBits(v + i, in[i]);
-            zebsbExp1(v, n);
-            const std::vector<uint32_t> reference = runExp(in);
-            for (int i = 0; i < n; ++i)
-                EXPECT_EQ(bitsAt(v + i), reference[i]) << describe(tier(), n, i, in[i], bitsAt(v + i));
-            EXPECT_TRUE(region.untouchedExcept(v, bytes, 0xC3)) << "n " << n;
-        }
-    }
+    flushAgainstGuardPages(zebsbExp1, tier(), pattern);
 }
 
 TEST_P(ExpTest, WritesNothingOutsideTheVectorAtAnyAlignment) {
-    for (size_t offset = 0; offset < 32; offset += 4) {
-        for (int n : {1, 3, 4, 5, 7, 8, 13, 64, 67}) {
-            zebtest::Guarded<float> v(n, offset);
-            for (int i = 0; i < n; ++i) setBits(&v[i], i % 3 == 1 ? 0u : bits(1.0f));
-            zebsbExp1(v.data(), n);
-            EXPECT_TRUE(v.intact()) << "tier " << tier() << " offset " << offset << " n " << n;
-            for (int i = 0; i < n; ++i) {
-                if (i % 3 == 1)
-                    EXPECT_EQ(bitsAt(&v[i]), kOne) << "index " << i << " n " << n;
-                else
-                    EXPECT_NEAR(v[i], 2.7182817f, 1e-6) << "index " << i << " n " << n;
-            }
-        }
-    }
+    atEveryAlignment(
+        zebsbExp1, tier(), [](int i) { return i % 3 == 1 ? 0u : bits(1.0f); },
+        [](int n, int i, const float* result) {
+            if (i % 3 == 1)
+                EXPECT_EQ(bitsAt(result), kOne) << "index " << i << " n " << n;
+            else
+                EXPECT_NEAR(*result, 2.7182817f, 1e-6) << "index " << i << " n " << n;
+        });
 }
 
 TEST_P(ExpTest, ArgumentChecksReportAndLeaveTheVectorUntouched) {
     zebtest::ReportRecorder recorder;
     float v[4] = {1.0f, 2.0f, 3.0f, 4.0f};
-    const uint32_t before = bitsAt(&v[0]);
-    for (int32_t len : {0, -1, INT32_MIN}) {
-        recorder.clear();
-        zebsbExp1(v, len);
-        EXPECT_TRUE(recorder.expectOnly("zebsbExp1", "len<=0", "zeblnexp")) << "len " << len;
-        EXPECT_EQ(bitsAt(&v[0]), before);
-    }
-    recorder.clear();
-    zebsbExp1(nullptr, 4);
-    EXPECT_TRUE(recorder.expectOnly("zebsbExp1", "vec==0", "zeblnexp"));
-    recorder.clear();
-    zebsbExp1(nullptr, -3);  // the count is checked first
-    EXPECT_TRUE(recorder.expectOnly("zebsbExp1", "len<=0", "zeblnexp"));
-    recorder.clear();
+    checkArguments(zebsbExp1, {"zebsbExp1", "vec==0", "zeblnexp"}, recorder, v, -3);
     float zero = 0.0f;
     zebsbExp1(&zero, 1);
     EXPECT_TRUE(recorder.expectNone());

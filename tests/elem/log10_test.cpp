@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "elem_test_util.h"
-#include "guard_pages.h"
+#include "in_place_harness.h"
 #include "zeb_test.h"
 
 namespace {
@@ -65,15 +65,7 @@ enum class Expect { Log, DefaultNaN, AnyNaN, MinusInf, PlusInf, PlusZero };
     return failure;
 }
 
-// Runs the export on `inputs` in place and returns the result bits.
-std::vector<uint32_t> runLog(const std::vector<uint32_t>& inputs) {
-    std::vector<float> v(inputs.size());
-    for (size_t i = 0; i < inputs.size(); ++i) setBits(&v[i], inputs[i]);
-    zebsbLg1(v.data(), static_cast<int32_t>(v.size()));
-    std::vector<uint32_t> out(v.size());
-    for (size_t i = 0; i < v.size(); ++i) out[i] = bitsAt(&v[i]);
-    return out;
-}
+std::vector<uint32_t> runLog(const std::vector<uint32_t>& inputs) { return runInPlace(zebsbLg1, inputs); }
 
 using zebtest::bits;
 
@@ -93,25 +85,18 @@ TEST_P(Log10Test, OrdinaryValuesWithinTheBoundOfEachPath) {
     inputs.push_back(0x7F7FFFFFu);  // largest finite
 
     // Calls of 1027 elements: every path gets its share.
-    const int chunk = 1027;
     double worst[2] = {0.0, 0.0};
     int failures = 0;
-    for (size_t start = 0; start < inputs.size(); start += chunk) {
-        const size_t end = std::min(inputs.size(), start + chunk);
-        const std::vector<uint32_t> part(inputs.begin() + start, inputs.begin() + end);
-        const std::vector<uint32_t> out = runLog(part);
-        const int n = static_cast<int>(part.size());
-        for (int i = 0; i < n; ++i) {
-            const bool loop = inFourElementLoop(tier(), n, i);
-            const double error = ulpError(valueOf(out[i]), log10(static_cast<double>(valueOf(part[i]))));
-            worst[loop] = std::max(worst[loop], error);
-            if (failures < 10) {
-                auto r = checkResult(tier(), n, i, part[i], out[i], Expect::Log);
-                if (!r) ++failures;
-                EXPECT_TRUE(r);
-            }
+    inChunks(zebsbLg1, inputs, 1027, [&](int n, int i, uint32_t input, uint32_t result) {
+        const bool loop = inFourElementLoop(tier(), n, i);
+        const double error = ulpError(valueOf(result), log10(static_cast<double>(valueOf(input))));
+        worst[loop] = std::max(worst[loop], error);
+        if (failures < 10) {
+            auto r = checkResult(tier(), n, i, input, result, Expect::Log);
+            if (!r) ++failures;
+            EXPECT_TRUE(r);
         }
-    }
+    });
     RecordProperty("worstUlpLoop", std::to_string(worst[1]));
     RecordProperty("worstUlpPerElement", std::to_string(worst[0]));
 }
@@ -174,19 +159,12 @@ Expect expected(const SpecialCase& c, int tier, int n, int index) {
 }
 
 TEST_P(Log10Test, SpecialValueAtEveryPositionOfShortAndOddVectors) {
-    for (const SpecialCase& c : kSpecialCases) {
-        for (int n = 1; n <= 12; ++n) {
-            for (int at = 0; at < n; ++at) {
-                std::vector<uint32_t> in(n);
-                for (int i = 0; i < n; ++i) in[i] = i == at ? c.input : filler(i);
-                const std::vector<uint32_t> out = runLog(in);
-                for (int i = 0; i < n; ++i)
-                    EXPECT_TRUE(checkResult(tier(), n, i, in[i], out[i],
-                                            i == at ? expected(c, tier(), n, i) : Expect::Log))
-                        << c.name << " at " << at;
-            }
-        }
-    }
+    for (const SpecialCase& c : kSpecialCases)
+        atEveryPosition(zebsbLg1, c.input, filler, [&](int n, int at, int i, uint32_t input, uint32_t result) {
+            EXPECT_TRUE(checkResult(tier(), n, i, input, result,
+                                    i == at ? expected(c, tier(), n, i) : Expect::Log))
+                << c.name << " at " << at;
+        });
 }
 
 TEST_P(Log10Test, FiveElementsLeaveTheRightElementToThePerElementMethod) {
@@ -224,79 +202,40 @@ TEST_P(Log10Test, SparseSpecialValuesInLongVectors) {
     // Groups with a special lane now and then among whole ordinary groups:
     // a flagged group keeps its special results and its ordinary lanes, and
     // the groups before and after it are untouched by its flags.
-    Lcg lcg(1414);
     const uint32_t specials[] = {bits(-2.0f), 0x00000000u, kPlusInf};
-    for (int n : {61, 64, 203}) {
-        for (int round = 0; round < 40; ++round) {
-            std::vector<uint32_t> in(n);
-            for (int i = 0; i < n; ++i)
-                in[i] = lcg.next() % 16 == 0 ? specials[lcg.next() % 3]
-                                             : bits(static_cast<float>(pow(10.0, lcg.uniform(-30.0, 30.0))));
-            const std::vector<uint32_t> out = runLog(in);
-            for (int i = 0; i < n; ++i) {
-                const Expect e = in[i] == bits(-2.0f) ? Expect::DefaultNaN
-                                 : in[i] == 0u         ? Expect::MinusInf
-                                 : in[i] == kPlusInf   ? Expect::PlusInf
-                                                       : Expect::Log;
-                ASSERT_TRUE(checkResult(tier(), n, i, in[i], out[i], e)) << "round " << round;
-            }
-        }
-    }
+    sparseSpecials(
+        zebsbLg1, 1414, specials,
+        [](Lcg& lcg) { return bits(static_cast<float>(pow(10.0, lcg.uniform(-30.0, 30.0)))); },
+        [&](int n, int i, uint32_t input, uint32_t result) {
+            const Expect e = input == bits(-2.0f) ? Expect::DefaultNaN
+                             : input == 0u         ? Expect::MinusInf
+                             : input == kPlusInf   ? Expect::PlusInf
+                                                   : Expect::Log;
+            return checkResult(tier(), n, i, input, result, e);
+        });
 }
 
 TEST_P(Log10Test, VectorFlushAgainstInaccessiblePagesIsProcessedInPlace) {
     const int longest = 40;
-    zebtest::GuardPages region(longest * sizeof(float));
     std::vector<uint32_t> pattern;
     for (int i = 0; i < longest; ++i) pattern.push_back(filler(i));
     pattern[0] = 0x80000000u;
     pattern[longest - 1] = 0x00000000u;
-    for (int n = 1; n <= longest; ++n) {
-        for (int end = 0; end < 2; ++end) {
-            const size_t bytes = n * sizeof(float);
-            region.fill(0xC3);
-            float* v = static_cast<float*>(end ? region.flushEnd(bytes) : region.flushStart(bytes));
-            const std::vector<uint32_t> in(pattern.end() - n, pattern.end());
-            for (int i = 0; i < n; ++i) setBits(v + i, in[i]);
-            zebsbLg1(v, n);
-            const std::vector<uint32_t> reference = runLog(in);
-            for (int i = 0; i < n; ++i)
-                EXPECT_EQ(bitsAt(v + i), reference[i]) << describe(tier(), n, i, in[i], bitsAt(v + i));
-            EXPECT_TRUE(region.untouchedExcept(v, bytes, 0xC3)) << "n " << n;
-        }
-    }
+    flushAgainstGuardPages(zebsbLg1, tier(), pattern);
 }
 
 TEST_P(Log10Test, WritesNothingOutsideTheVectorAtAnyAlignment) {
-    for (size_t offset = 0; offset < 32; offset += 4) {
-        for (int n : {1, 3, 4, 5, 7, 8, 13, 64, 67}) {
-            zebtest::Guarded<float> v(n, offset);
-            for (int i = 0; i < n; ++i) setBits(&v[i], i % 5 == 2 ? 0xBF800000u : filler(i));
-            zebsbLg1(v.data(), n);
-            EXPECT_TRUE(v.intact()) << "tier " << tier() << " offset " << offset << " n " << n;
-            for (int i = 0; i < n; ++i)
-                EXPECT_EQ(isNaNBits(bitsAt(&v[i])), i % 5 == 2) << "index " << i << " n " << n;
-        }
-    }
+    atEveryAlignment(
+        zebsbLg1, tier(), [](int i) { return i % 5 == 2 ? 0xBF800000u : filler(i); },
+        [](int n, int i, const float* result) {
+            EXPECT_EQ(isNaNBits(bitsAt(result)), i % 5 == 2) << "index " << i << " n " << n;
+        });
 }
 
 TEST_P(Log10Test, ArgumentChecksReportAndLeaveTheVectorUntouched) {
     zebtest::ReportRecorder recorder;
     float v[4] = {10.0f, 100.0f, 1000.0f, 2.0f};
-    const uint32_t before = bitsAt(&v[0]);
-    for (int32_t len : {0, -1, INT32_MIN}) {
-        recorder.clear();
-        zebsbLg1(v, len);
-        EXPECT_TRUE(recorder.expectOnly("zebsbLg1", "len<=0", "zeblg")) << "len " << len;
-        EXPECT_EQ(bitsAt(&v[0]), before);
-    }
-    recorder.clear();
-    zebsbLg1(nullptr, 4);
-    EXPECT_TRUE(recorder.expectOnly("zebsbLg1", "src==0", "zeblg"));
-    recorder.clear();
-    zebsbLg1(nullptr, 0);  // the count is checked first
-    EXPECT_TRUE(recorder.expectOnly("zebsbLg1", "len<=0", "zeblg"));
-    recorder.clear();
+    checkArguments(zebsbLg1, {"zebsbLg1", "src==0", "zeblg"}, recorder, v, 0);
     zebsbLg1(v, 1);
     EXPECT_TRUE(recorder.expectNone());
     EXPECT_FLOAT_EQ(v[0], 1.0f);

@@ -14,12 +14,13 @@
 #include "bit_reversal.h"
 #include "context.h"
 #include "memory.h"
+#include "reference_dft.h"
 #include "zeb.h"
 #include "zeb_test.h"
 
 namespace {
 
-using Cd = std::complex<double>;
+using zebtest::Cd;
 using zebtest::bits;
 using zebtest::fromBits;
 
@@ -35,53 +36,14 @@ Cd rootOfUnity(int64_t k, int64_t n) {
 
 using zebtest::reverseBits;
 
-// Direct DFT (small n) or an iterative radix-2 FFT in double precision, with
-// roots from cos/sin of the exact angles.
+// The direct sum for small n, the radix-2 reference above it.
 void referenceTransform(std::vector<Cd>& x, bool inverse) {
-    const size_t n = x.size();
-    if (n <= 1) return;
-    const double sign = inverse ? -1.0 : 1.0;
-    std::vector<double> rootRe(n), rootIm(n);
-    for (size_t k = 0; k < n; ++k) {
-        const Cd w = rootOfUnity(static_cast<int64_t>(k), static_cast<int64_t>(n));
-        rootRe[k] = w.real();
-        rootIm[k] = sign * w.imag();
-    }
-    std::vector<double> re(n), im(n);
-    if (n <= 64) {
-        for (size_t k = 0; k < n; ++k) {
-            double sr = 0, si = 0;
-            for (size_t j = 0; j < n; ++j) {
-                const size_t r = (j * k) % n;
-                sr += x[j].real() * rootRe[r] - x[j].imag() * rootIm[r];
-                si += x[j].real() * rootIm[r] + x[j].imag() * rootRe[r];
-            }
-            re[k] = sr;
-            im[k] = si;
-        }
-    } else {
-        int order = 0;
-        while ((size_t{1} << order) < n) ++order;
-        for (size_t i = 0; i < n; ++i) {
-            const size_t r = reverseBits(static_cast<uint32_t>(i), order);
-            re[r] = x[i].real();
-            im[r] = x[i].imag();
-        }
-        for (size_t span = 1; span < n; span *= 2) {
-            const size_t step = n / (2 * span);
-            for (size_t base = 0; base < n; base += 2 * span)
-                for (size_t k = 0; k < span; ++k) {
-                    const size_t t = base + k, b = t + span;
-                    const double wr = rootRe[k * step], wi = rootIm[k * step];
-                    const double pr = re[b] * wr - im[b] * wi, pi = re[b] * wi + im[b] * wr;
-                    re[b] = re[t] - pr;
-                    im[b] = im[t] - pi;
-                    re[t] += pr;
-                    im[t] += pi;
-                }
-        }
-    }
-    for (size_t k = 0; k < n; ++k) x[k] = Cd(re[k], im[k]);
+    if (x.size() <= 1) return;
+    const int sign = inverse ? 1 : -1;
+    if (x.size() <= 64)
+        x = zebtest::directDft(x, sign);
+    else
+        zebtest::radix2Dft(x, sign);
 }
 
 // Pseudo-random samples in [-1, 1), the same for every run.

@@ -1,6 +1,10 @@
 // Built for SSE whatever the target's base flags: the callers run these only
 // on processors that have it.
-#pragma GCC target("sse")
+#if defined(__clang__)
+#  pragma clang attribute push(__attribute__((target("sse"))), apply_to = function)
+#else
+#  pragma GCC target("sse")
+#endif
 
 #include "sse_reference.h"
 
@@ -35,3 +39,7 @@ uint32_t sqrt(uint32_t a) { return lane0(_mm_sqrt_ps(lanes(a))); }
 uint32_t fromInt(int32_t k) { return lane0(_mm_cvtsi32_ss(_mm_setzero_ps(), k)); }
 
 }  // namespace zebtest::sse
+
+#if defined(__clang__)
+#  pragma clang attribute pop
+#endif

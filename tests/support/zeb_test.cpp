@@ -62,24 +62,6 @@ void ReportRecorder::clear() { t_reports.clear(); }
     return result;
 }
 
-GuardedBytes::GuardedBytes(size_t bytes, size_t offsetBytes) : bytes_(bytes) {
-    const size_t total = kGuard + 32 + offsetBytes + bytes + kGuard;
-    block_ = static_cast<unsigned char*>(malloc(total));
-    memset(block_, kCanary, total);
-    uintptr_t base = (reinterpret_cast<uintptr_t>(block_) + kGuard + 31) & ~uintptr_t{31};
-    data_ = reinterpret_cast<unsigned char*>(base + offsetBytes);
-    memset(data_, 0, bytes);
-}
-GuardedBytes::~GuardedBytes() { free(block_); }
-
-bool GuardedBytes::intact() const {
-    for (unsigned char* p = data_ - kGuard; p < data_; ++p)
-        if (*p != kCanary) return false;
-    for (unsigned char* p = data_ + bytes_; p < data_ + bytes_ + kGuard; ++p)
-        if (*p != kCanary) return false;
-    return true;
-}
-
 int x87PrecisionBits() {
     uint16_t word;
     __asm__ volatile("fnstcw %0" : "=m"(word));

@@ -10,27 +10,14 @@
 #include <vector>
 
 #include "HalvoZEB.h"
+#include "bit_patterns.h"
+#include "guard_pages.h"
 #include "runnable_tiers.h"
 #include "testing_hooks.h"
 
 namespace zebtest {
 
-// ---- Bits ------------------------------------------------------------------
-inline uint32_t bits(float value) {
-    uint32_t b;
-    memcpy(&b, &value, sizeof b);
-    return b;
-}
-inline float fromBits(uint32_t b) {
-    float value;
-    memcpy(&value, &b, sizeof value);
-    return value;
-}
-inline uint64_t bits(double value) {
-    uint64_t b;
-    memcpy(&b, &value, sizeof b);
-    return b;
-}
+// ---- Bits (bits, fromBits: bit_patterns.h) ---------------------------------
 
 // ---- Tiers (runnableTiers, nativeTier: runnable_tiers.h) ------------------
 std::string tierName(const ::testing::TestParamInfo<int>& info);
@@ -73,26 +60,8 @@ class ReportRecorder {
     ::testing::AssertionResult expectNone() const;
 };
 
-// ---- Guarded buffers ----------------------------------------------------------
-// `count` elements of T starting `offsetBytes` past a 32-byte boundary, with
-// canary bytes before and after. intact() says whether the canaries survived.
-class GuardedBytes {
-  public:
-    GuardedBytes(size_t bytes, size_t offsetBytes);
-    ~GuardedBytes();
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    void* data() const { return data_; }
-    bool intact() const;
-
-  private:
-    static constexpr size_t kGuard = 64;
-    static constexpr unsigned char kCanary = 0xA5;
-    unsigned char* block_;
-    unsigned char* data_;
-    size_t bytes_;
-};
-
+// ---- Guarded buffers (GuardedBytes, GuardPages: guard_pages.h) -------------
+// `count` elements of T in a GuardedBytes block.
 template <typename T>
 class Guarded {
   public:
