@@ -7,6 +7,9 @@
 // would switch the control word for it).
 #include <string.h>
 
+#include <limits>
+#include <type_traits>
+
 #include "context.h"
 #include "cvrt/kernels.h"
 
@@ -23,49 +26,13 @@ struct RangeBounds {
 
 // The range of one destination integer type; Calc holds its values during
 // rounding (an unsigned 32-bit result needs the whole unsigned range).
-template <typename Int>
-struct IntRange;
-template <> struct IntRange<int8_t> {
-    using Int = int8_t;
-    using Calc = int32_t;
-    static constexpr bool isUnsigned = false;
-    static constexpr Int lowest = -128, highest = 127;
-    static constexpr double min = -128.0, max = 127.0;
-};
-template <> struct IntRange<uint8_t> {
-    using Int = uint8_t;
-    using Calc = uint32_t;
-    static constexpr bool isUnsigned = true;
-    static constexpr Int lowest = 0, highest = 255;
-    static constexpr double min = 0.0, max = 255.0;
-};
-template <> struct IntRange<int16_t> {
-    using Int = int16_t;
-    using Calc = int32_t;
-    static constexpr bool isUnsigned = false;
-    static constexpr Int lowest = -32768, highest = 32767;
-    static constexpr double min = -32768.0, max = 32767.0;
-};
-template <> struct IntRange<uint16_t> {
-    using Int = uint16_t;
-    using Calc = uint32_t;
-    static constexpr bool isUnsigned = true;
-    static constexpr Int lowest = 0, highest = 65535;
-    static constexpr double min = 0.0, max = 65535.0;
-};
-template <> struct IntRange<int32_t> {
-    using Int = int32_t;
-    using Calc = int32_t;
-    static constexpr bool isUnsigned = false;
-    static constexpr Int lowest = -2147483647 - 1, highest = 2147483647;
-    static constexpr double min = -2147483648.0, max = 2147483647.0;
-};
-template <> struct IntRange<uint32_t> {
-    using Int = uint32_t;
-    using Calc = uint32_t;
-    static constexpr bool isUnsigned = true;
-    static constexpr Int lowest = 0, highest = 4294967295u;
-    static constexpr double min = 0.0, max = 4294967295.0;
+template <typename T>
+struct IntRange {
+    using Int = T;
+    static constexpr bool isUnsigned = std::is_unsigned_v<T>;
+    using Calc = std::conditional_t<isUnsigned, uint32_t, int32_t>;
+    static constexpr Int lowest = std::numeric_limits<T>::min(), highest = std::numeric_limits<T>::max();
+    static constexpr double min = lowest, max = highest;
 };
 
 // The exact real thresholds of the in-range interval: every one of them is a
