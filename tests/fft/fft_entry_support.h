@@ -81,4 +81,20 @@ inline double errorBound(const std::vector<FloatComplex>& x, int order) {
     return 3.0 * norm2(x) * stages * eps + 1e-30;
 }
 
+// A tier test that starts and ends with an empty table cache of this thread
+// and no injected allocation failures.
+class CacheTest : public zebtest::TierTest {
+  protected:
+    void SetUp() override {
+        zebtest::TierTest::SetUp();
+        clearCache();
+    }
+    void TearDown() override {
+        zebTestFailAllocations(0, 0);
+        clearCache();
+        zebtest::TierTest::TearDown();
+    }
+    int limit() const { return directLimit(tier()); }
+};
+
 }  // namespace fftest

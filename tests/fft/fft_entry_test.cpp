@@ -15,18 +15,8 @@ namespace fft = zeb::fft;
 
 namespace {
 
-class FftEntry : public zebtest::TierTest {
+class FftEntry : public fftest::CacheTest {
   protected:
-    void SetUp() override {
-        zebtest::TierTest::SetUp();
-        fftest::clearCache();
-    }
-    void TearDown() override {
-        zebTestFailAllocations(0, 0);
-        fftest::clearCache();
-        zebtest::TierTest::TearDown();
-    }
-    int limit() const { return fftest::directLimit(tier()); }
     bool simdTier() const { return tier() >= 4; }
 
     // The twiddle slot that a natural-output call of `order` fills.

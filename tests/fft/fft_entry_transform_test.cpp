@@ -14,17 +14,8 @@ namespace {
 
 using fftest::Cd;
 
-class FftTransform : public zebtest::TierTest {
+class FftTransform : public fftest::CacheTest {
   protected:
-    void SetUp() override {
-        zebtest::TierTest::SetUp();
-        fftest::clearCache();
-    }
-    void TearDown() override {
-        fftest::clearCache();
-        zebtest::TierTest::TearDown();
-    }
-
     // Runs the bound tier on a copy of x (at `offsetBytes` past a 32-byte
     // boundary) and returns the result; nothing may be written outside it
     // and nothing reported.

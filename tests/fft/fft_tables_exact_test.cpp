@@ -70,19 +70,7 @@ TEST(FftTablesExact, SineTablesWhateverTheCallersControlWord) {
         }
 }
 
-class FftTablesExact : public zebtest::TierTest {
-  protected:
-    void SetUp() override {
-        zebtest::TierTest::SetUp();
-        fftest::clearCache();
-    }
-    void TearDown() override {
-        zebTestFailAllocations(0, 0);
-        fftest::clearCache();
-        zebtest::TierTest::TearDown();
-    }
-    int limit() const { return fftest::directLimit(tier()); }
-};
+class FftTablesExact : public fftest::CacheTest {};
 
 // Every table each tier's zebcFft caches, built by a first call under each
 // caller's control word: the same bits as the definition, and the caller's
