@@ -4,8 +4,8 @@
 # this whenever either header changes.
 #   ZEB_DEF_FILE          HalvoZEB.def: the 27 exports at their ordinals
 #   ZEB_TESTING_DEF_FILE  HalvoZEB_testing.def: the same and the hooks
-set(_exports_h "${PROJECT_SOURCE_DIR}/frame/exports.h")
-set(_hooks_h "${PROJECT_SOURCE_DIR}/frame/testing_hooks.h")
+set(_exports_h "${PROJECT_SOURCE_DIR}/src/frame/exports.h")
+set(_hooks_h "${PROJECT_SOURCE_DIR}/src/frame/testing_hooks.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_exports_h}" "${_hooks_h}")
 
 # _zeb_read_list(<header> <macro> <var>): "name@bytes[ @ordinal]" lines, one

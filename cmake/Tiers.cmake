@@ -25,14 +25,14 @@ set(ZEB_TIERS 0 4 5)
 set(ZEB_SSE_TIERS 4 5)
 
 # zeb_sources(<COMMON|TIER0|TIER4|TIER5> files...): adds library sources, each
-# compiled with its tier's flags only. Paths are relative to the project root.
+# compiled with its tier's flags only. Paths are relative to src/.
 set_property(GLOBAL PROPERTY ZEB_LIBRARY_SOURCES "")
 function(zeb_sources kind)
   foreach(file IN LISTS ARGN)
     if(IS_ABSOLUTE "${file}")
       set(path "${file}")
     else()
-      set(path "${PROJECT_SOURCE_DIR}/${file}")
+      set(path "${PROJECT_SOURCE_DIR}/src/${file}")
     endif()
     if(kind MATCHES "^TIER([0-9])$")
       set_source_files_properties("${path}" PROPERTIES
