@@ -30,15 +30,21 @@ public:
         info_.rate = sfInfo.samplerate;
         info_.channels = sfInfo.channels;
         info_.frames = sfInfo.frames;
+        // libsndfile gives the largest count when the stream does not say.
+        info_.lengthKnown = sfInfo.frames < SF_COUNT_MAX;
         info_.format = formatName(sfInfo.format);
+        if (channel_ == kEachChannel && (info_.channels == 1 || info_.channels > kMostChannelsShown))
+            channel_ = info_.channels == 1 ? 1 : kMixChannels;
     }
     ~AudioFile() override { sf_close(file_); }
 
     const AudioInfo& info() const override { return info_; }
+    int outputs() const override { return channel_ == kEachChannel ? info_.channels : 1; }
+    int channelOf(int output) const override { return channel_ == kEachChannel ? output + 1 : channel_; }
 
-    int64_t read(float* dst, int64_t count) override {
+    int64_t read(float* const* dst, int64_t count) override {
         const int channels = info_.channels;
-        if (channels == 1) return checked(sf_readf_float(file_, dst, count));
+        if (channels == 1) return checked(sf_readf_float(file_, dst[0], count));
         // Several channels arrive interleaved: read a chunk at a time.
         constexpr int64_t kChunkFrames = 4096;
         interleaved_.resize(static_cast<size_t>(kChunkFrames) * channels);
@@ -47,18 +53,21 @@ public:
             const int64_t want = std::min(kChunkFrames, count - done);
             const int64_t got = checked(sf_readf_float(file_, interleaved_.data(), want));
             if (got < 0) return -1;
-            for (int64_t f = 0; f < got; ++f) {
-                const float* frame = &interleaved_[static_cast<size_t>(f) * channels];
-                if (channel_ > 0) {
-                    dst[done + f] = frame[channel_ - 1];
-                } else {
+            const float* frame = interleaved_.data();
+            if (channel_ == kEachChannel) {
+                for (int64_t f = 0; f < got; ++f, frame += channels)
+                    for (int c = 0; c < channels; ++c) dst[c][done + f] = frame[c];
+            } else if (channel_ > 0) {
+                for (int64_t f = 0; f < got; ++f, frame += channels) dst[0][done + f] = frame[channel_ - 1];
+            } else {
+                for (int64_t f = 0; f < got; ++f, frame += channels) {
                     double sum = 0.0;
                     for (int c = 0; c < channels; ++c) sum += frame[c];
-                    dst[done + f] = static_cast<float>(sum / channels);
+                    dst[0][done + f] = static_cast<float>(sum / channels);
                 }
             }
             done += got;
-            if (got < want) break;
+            if (got == 0) break;
         }
         return done;
     }
@@ -93,7 +102,7 @@ std::unique_ptr<SampleSource> openAudioFile(const std::string& path, int channel
         reason = "is a directory, not an audio file";
         return nullptr;
     }
-    // Pipes and devices have no length to plan the blocks by.
+    // Pipes and devices cannot be checked against the outputs.
     if (!S_ISREG(st.st_mode)) {
         reason = "is not a regular file";
         return nullptr;
