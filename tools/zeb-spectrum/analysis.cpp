@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include <math.h>
+#include <stdint.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -26,7 +27,7 @@ constexpr int kShortestWindow = 3;
 struct Group {
     int64_t firstBlock = 0;
     int count = 0;
-    std::vector<std::vector<float>> samples;  // per stream: (count - 1) * hop + size
+    std::vector<std::unique_ptr<float[]>> samples;  // per stream: (count - 1) * hop + size
     // Spectrum: each stream's power sum over the group, added in block order.
     std::vector<std::vector<double>> powerSum;
     // Spectrogram: levels and row codes of each stream's blocks.
@@ -36,6 +37,20 @@ struct Group {
 };
 
 enum class Work { Average, Levels };
+
+// Each pixel row's loudest code. Rows mostly hold one or two bins, which
+// go without an inner loop.
+void reduceToRows(const uint8_t* codes, const LevelDisplay& display, uint8_t* out) {
+    const int rows = static_cast<int>(display.rowFirstBin.size());
+    const int* first = display.rowFirstBin.data();
+    const int* last = display.rowLastBin.data();
+    for (int r = 0; r < rows; ++r) {
+        const int a = first[r], b = last[r];
+        uint8_t loudest = std::max(codes[a], codes[b]);
+        for (int k = a + 1; k < b; ++k) loudest = std::max(loudest, codes[k]);
+        out[r] = loudest;
+    }
+}
 
 class Pipeline {
 public:
@@ -137,12 +152,14 @@ private:
         group.samples.resize(static_cast<size_t>(outputs_));
         size_t have = carry_[0].size();
         for (int o = 0; o < outputs_; ++o) {
-            group.samples[o].assign(carry_[o].begin(), carry_[o].end());
-            group.samples[o].resize(want, 0.0f);
+            // Left uninitialised: reading fills it, the rest is never used
+            // but for a short source's one block, whose tail is zeroed.
+            group.samples[o].reset(new float[want]);
+            std::copy(carry_[o].begin(), carry_[o].end(), group.samples[o].get());
         }
         std::vector<float*> at(static_cast<size_t>(outputs_));
         while (!ended_ && have < want) {
-            for (int o = 0; o < outputs_; ++o) at[o] = group.samples[o].data() + have;
+            for (int o = 0; o < outputs_; ++o) at[o] = group.samples[o].get() + have;
             const int64_t got = source_.read(at.data(), static_cast<int64_t>(want - have));
             if (got < 0) {
                 result.ok = false;
@@ -166,14 +183,14 @@ private:
         } else if (nextBlock_ == 0 && have >= static_cast<size_t>(kShortestWindow)) {
             group.count = 1;
             windowLength_ = static_cast<int>(have);
+            for (int o = 0; o < outputs_; ++o) std::fill(group.samples[o].get() + have, group.samples[o].get() + size, 0.0f);
         } else {
             group.count = 0;
         }
         nextBlock_ += group.count;
         const size_t next = std::min(have, static_cast<size_t>(group.count) * layout_.hop);
         for (int o = 0; o < outputs_; ++o)
-            carry_[o].assign(group.samples[o].begin() + static_cast<std::ptrdiff_t>(next),
-                             group.samples[o].begin() + static_cast<std::ptrdiff_t>(have));
+            carry_[o].assign(group.samples[o].get() + next, group.samples[o].get() + have);
         return true;
     }
 
@@ -181,6 +198,12 @@ private:
     // block, and through the average over the whole spectrum: they read as
     // 0 and are counted.
     void screen(float* samples, int64_t count, Damage& damage) const {
+        // First a pass that vectorises: all exponent bits set means NaN or
+        // infinity.
+        const uint32_t* bits = reinterpret_cast<const uint32_t*>(samples);
+        uint32_t any = 0;
+        for (int64_t i = 0; i < count; ++i) any |= (bits[i] & 0x7F800000u) == 0x7F800000u;
+        if (any == 0) return;
         for (int64_t i = 0; i < count; ++i) {
             if (!std::isfinite(samples[i])) {
                 if (damage.count++ == 0) damage.firstFrame = frames_ + i;
@@ -223,10 +246,8 @@ private:
             for (int o = 0; o < outputs_; ++o) {
                 std::vector<double>& sum = group.powerSum[o];
                 sum.assign(static_cast<size_t>(bins), 0.0);
-                for (int b = 0; b < group.count; ++b) {
-                    analyzer.power(group.samples[o].data() + b * hop, values);
-                    for (int k = 0; k < bins; ++k) sum[k] += values[k];
-                }
+                const float* samples = group.samples[o].get();
+                for (int b = 0; b < group.count; ++b) analyzer.addPower(samples + b * hop, sum.data());
             }
         } else {
             const LevelDisplay& display = *display_;
@@ -237,7 +258,7 @@ private:
             for (int o = 0; o < outputs_; ++o) {
                 for (int b = 0; b < group.count; ++b) {
                     const size_t index = static_cast<size_t>(o) * group.count + b;
-                    const float* samples = group.samples[o].data() + b * hop;
+                    const float* samples = group.samples[o].get() + b * hop;
                     if (display.keepLevels) {
                         float* levels = group.levels.data() + index * bins;
                         analyzer.decibels(samples, levels);
@@ -246,17 +267,11 @@ private:
                         analyzer.decibels(samples, values);
                         levelsToCodesInPlace(values, bins, display.bottom, display.range, codes);
                     }
-                    uint8_t* out = group.rows.data() + index * rows;
-                    for (int r = 0; r < rows; ++r) {
-                        uint8_t loudest = codes[display.rowFirstBin[r]];
-                        for (int k = display.rowFirstBin[r] + 1; k <= display.rowLastBin[r]; ++k)
-                            loudest = std::max(loudest, codes[k]);
-                        out[r] = loudest;
-                    }
+                    reduceToRows(codes, display, group.rows.data() + index * rows);
                 }
             }
         }
-        std::vector<std::vector<float>>().swap(group.samples);
+        group.samples.clear();
     }
 
     SampleSource& source_;

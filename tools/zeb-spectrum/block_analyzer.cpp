@@ -12,11 +12,14 @@ BlockAnalyzer::BlockAnalyzer(int order, const Window& window)
     // a sine of amplitude A centred on a bin has |X| = A sum(w) / 2.
     zebsbCopy(window.values(), weights_, windowLength_);
     zebsbMpy1(static_cast<float>(2.0 / window.sum()), weights_, windowLength_);
+    magnitude_ = zebsMalloc(bins_);
+    if (magnitude_ == nullptr) return;
     ok_ = true;
 }
 
 BlockAnalyzer::~BlockAnalyzer() {
     if (ok_) fft_.release(frame_);
+    zebFree(magnitude_);
     zebFree(spectrum_);
     zebFree(frame_);
     zebFree(weights_);
@@ -33,6 +36,14 @@ void BlockAnalyzer::magnitudes(const float* samples, float* out) {
     // frequencies; DC and Nyquist are their own mirror.
     out[0] *= 0.5f;
     out[bins_ - 1] *= 0.5f;
+}
+
+void BlockAnalyzer::addPower(const float* samples, double* sum) {
+    float* __restrict magnitude = magnitude_;
+    magnitudes(samples, magnitude);
+    // Squared in double on the way into the sum.
+    double* __restrict to = sum;
+    for (int k = 0; k < bins_; ++k) to[k] += static_cast<double>(magnitude[k]) * magnitude[k];
 }
 
 void BlockAnalyzer::power(const float* samples, float* out) {

@@ -27,6 +27,8 @@ public:
 
     // Power of bins() bins, relative to a full-scale sine (1.0 at 0 dBFS).
     void power(const float* samples, float* out);
+    // The block's power added to sum, bin by bin.
+    void addPower(const float* samples, double* sum);
     // Levels in dBFS of bins() bins; magnitudes below kFloorAmplitude read
     // as the floor.
     void decibels(const float* samples, float* out);
@@ -43,6 +45,7 @@ private:
     RealFft fft_;
     bool ok_ = false;
     float* weights_ = nullptr;  // the window times the level scale
+    float* magnitude_ = nullptr;    // bins_ values
     FloatComplex* frame_ = nullptr;
     FloatComplex* spectrum_ = nullptr;
 };

@@ -28,13 +28,20 @@ void RealFft::forward(FloatComplex* data, FloatComplex* out) const {
     // Bins k and m - k come from the same pair Z[k], Z[m - k]: with
     //   E = (Z[k] + conj Z[m-k]) / 2,  O = (Z[k] - conj Z[m-k]) / 2i,
     // X[k] = E + w^k O and X[m-k] = conj(E - w^k O), w = e^(-2 pi i/n).
+    const float* __restrict z = reinterpret_cast<const float*>(data);
+    float* __restrict x = reinterpret_cast<float*>(out);
+    const float* __restrict cs = cos_.data();
+    const float* __restrict sn = sin_.data();
     for (int k = 1; k <= m / 2; ++k) {
-        const FloatComplex a = data[k], b = data[m - k];
-        const float er = 0.5f * (a.re + b.re), ei = 0.5f * (a.im - b.im);
-        const float orr = 0.5f * (a.im + b.im), oi = -0.5f * (a.re - b.re);
-        const float c = cos_[k], s = sin_[k];
+        const int j = m - k;
+        const float ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * j], bi = z[2 * j + 1];
+        const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+        const float orr = 0.5f * (ai + bi), oi = 0.5f * (br - ar);
+        const float c = cs[k], s = sn[k];
         const float tr = c * orr + s * oi, ti = c * oi - s * orr;
-        out[k] = FloatComplex{er + tr, ei + ti};
-        out[m - k] = FloatComplex{er - tr, ti - ei};
+        x[2 * k] = er + tr;
+        x[2 * k + 1] = ei + ti;
+        x[2 * j] = er - tr;
+        x[2 * j + 1] = ti - ei;
     }
 }

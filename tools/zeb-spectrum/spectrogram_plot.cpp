@@ -63,8 +63,9 @@ void SpectrogramPlot::addBlock(int64_t block, int panel, const uint8_t* rows) {
     const int column = static_cast<int>(block / blocksPerColumn_);
     columns_ = std::max(columns_, column + 1);
     blocks_ = std::max(blocks_, block + 1);
-    uint8_t* to = &store_[panel][static_cast<size_t>(column) * height_];
-    for (int r = 0; r < height_; ++r) to[r] = std::max(to[r], rows[r]);
+    uint8_t* __restrict to = &store_[panel][static_cast<size_t>(column) * height_];
+    const uint8_t* __restrict from = rows;
+    for (int r = 0; r < height_; ++r) to[r] = to[r] > from[r] ? to[r] : from[r];
 }
 
 bool SpectrogramPlot::write(FILE* file, const std::string& title, const std::string& subtitle,
