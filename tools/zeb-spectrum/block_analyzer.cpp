@@ -38,12 +38,16 @@ void BlockAnalyzer::magnitudes(const float* samples, float* out) {
     out[bins_ - 1] *= 0.5f;
 }
 
+namespace {
+// Squared in double on the way into the sum; a loop that vectorises.
+void addSquares(const float* __restrict values, int count, double* __restrict sum) {
+    for (int k = 0; k < count; ++k) sum[k] += static_cast<double>(values[k]) * values[k];
+}
+}  // namespace
+
 void BlockAnalyzer::addPower(const float* samples, double* sum) {
-    float* __restrict magnitude = magnitude_;
-    magnitudes(samples, magnitude);
-    // Squared in double on the way into the sum.
-    double* __restrict to = sum;
-    for (int k = 0; k < bins_; ++k) to[k] += static_cast<double>(magnitude[k]) * magnitude[k];
+    magnitudes(samples, magnitude_);
+    addSquares(magnitude_, bins_, sum);
 }
 
 void BlockAnalyzer::power(const float* samples, float* out) {

@@ -6,6 +6,7 @@ RealFft::RealFft(int order) : halfOrder_(order - 1), half_(1 << (order - 1)) {
     const int n = 2 * half_;
     cos_.resize(static_cast<size_t>(half_ / 2 + 1));
     sin_.resize(static_cast<size_t>(half_ / 2 + 1));
+    scratch_.resize(static_cast<size_t>(8 * (half_ / 2)));
     // In double, so that the split adds no more than rounding of its own.
     for (int k = 0; k <= half_ / 2; ++k) {
         const double angle = 2.0 * 3.14159265358979323846 * k / n;
@@ -19,6 +20,49 @@ void RealFft::release(FloatComplex* data) const {
     zebcFft(data, halfOrder_, FFT_RELEASE);
 }
 
+namespace {
+
+// Bins k and m - k come from the same pair Z[k], Z[m - k]: with
+//   E = (Z[k] + conj Z[m-k]) / 2,  O = (Z[k] - conj Z[m-k]) / 2i,
+// X[k] = E + w^k O and X[m-k] = conj(E - w^k O), w = e^(-2 pi i/n), for
+// k = 1..m/2. Written as a loop over separate arrays of parameters, which
+// the compiler may take to be distinct, so that it vectorises.
+void combine(const float* __restrict ar, const float* __restrict ai, const float* __restrict br,
+             const float* __restrict bi, const float* __restrict cs, const float* __restrict sn, int count,
+             float* __restrict xr, float* __restrict xi, float* __restrict yr, float* __restrict yi) {
+    for (int i = 0; i < count; ++i) {
+        const float er = 0.5f * (ar[i] + br[i]), ei = 0.5f * (ai[i] - bi[i]);
+        const float orr = 0.5f * (ai[i] + bi[i]), oi = 0.5f * (br[i] - ar[i]);
+        const float tr = cs[i] * orr + sn[i] * oi, ti = cs[i] * oi - sn[i] * orr;
+        xr[i] = er + tr;
+        xi[i] = ei + ti;
+        yr[i] = er - tr;
+        yi[i] = ti - ei;
+    }
+}
+
+void gather(const float* __restrict z, int m, float* __restrict ar, float* __restrict ai, float* __restrict br,
+            float* __restrict bi) {
+    for (int k = 1; k <= m / 2; ++k) {
+        ar[k - 1] = z[2 * k];
+        ai[k - 1] = z[2 * k + 1];
+        br[k - 1] = z[2 * (m - k)];
+        bi[k - 1] = z[2 * (m - k) + 1];
+    }
+}
+
+void scatter(const float* __restrict xr, const float* __restrict xi, const float* __restrict yr,
+             const float* __restrict yi, int m, float* __restrict x) {
+    for (int k = 1; k <= m / 2; ++k) {
+        x[2 * k] = xr[k - 1];
+        x[2 * k + 1] = xi[k - 1];
+        x[2 * (m - k)] = yr[k - 1];
+        x[2 * (m - k) + 1] = yi[k - 1];
+    }
+}
+
+}  // namespace
+
 void RealFft::forward(FloatComplex* data, FloatComplex* out) const {
     zebcFft(data, halfOrder_, FFT_FORWARD);
     const int m = half_;
@@ -28,20 +72,12 @@ void RealFft::forward(FloatComplex* data, FloatComplex* out) const {
     // Bins k and m - k come from the same pair Z[k], Z[m - k]: with
     //   E = (Z[k] + conj Z[m-k]) / 2,  O = (Z[k] - conj Z[m-k]) / 2i,
     // X[k] = E + w^k O and X[m-k] = conj(E - w^k O), w = e^(-2 pi i/n).
-    const float* __restrict z = reinterpret_cast<const float*>(data);
-    float* __restrict x = reinterpret_cast<float*>(out);
-    const float* __restrict cs = cos_.data();
-    const float* __restrict sn = sin_.data();
-    for (int k = 1; k <= m / 2; ++k) {
-        const int j = m - k;
-        const float ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * j], bi = z[2 * j + 1];
-        const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
-        const float orr = 0.5f * (ai + bi), oi = 0.5f * (br - ar);
-        const float c = cs[k], s = sn[k];
-        const float tr = c * orr + s * oi, ti = c * oi - s * orr;
-        x[2 * k] = er + tr;
-        x[2 * k + 1] = ei + ti;
-        x[2 * j] = er - tr;
-        x[2 * j + 1] = ti - ei;
-    }
+    // The mirrored pairs go into forward order first, so that the
+    // arithmetic runs over plain arrays.
+    const int q = m / 2;
+    float* s = scratch_.data();
+    gather(reinterpret_cast<const float*>(data), m, s, s + q, s + 2 * q, s + 3 * q);
+    combine(s, s + q, s + 2 * q, s + 3 * q, cos_.data() + 1, sin_.data() + 1, q, s + 4 * q, s + 5 * q, s + 6 * q,
+            s + 7 * q);
+    scatter(s + 4 * q, s + 5 * q, s + 6 * q, s + 7 * q, m, reinterpret_cast<float*>(out));
 }

@@ -12,6 +12,7 @@ class RealFft {
 public:
     explicit RealFft(int order);  // n = 2^order, order 2 or more
 
+    // One per thread (it has scratch space).
     // data: the n samples, viewed as n/2 complex values, transformed in
     // place (so left undefined); out: the n/2 + 1 bins.
     void forward(FloatComplex* data, FloatComplex* out) const;
@@ -22,4 +23,5 @@ private:
     int halfOrder_;
     int half_;
     std::vector<float> cos_, sin_;  // e^(-2 pi i k/n) for k = 0..n/4
+    mutable std::vector<float> scratch_;  // the split's pairs, 8 x n/4
 };
