@@ -132,12 +132,7 @@ private:
         result.frames = frames_;
         result.blocks = nextBlock_;
         result.windowLength = windowLength_;
-        if (window_) {
-            result.windowSum = window_->sum();
-            result.windowSquareSum = window_->squareSum();
-            result.mainLobeBins = window_->mainLobeBins();
-            result.sixDbBins = window_->sixDbBins();
-        }
+        result.window = window_;
         result.damage = damage_;
         return result;
     }
@@ -282,7 +277,7 @@ private:
     const int outputs_;
     std::vector<std::vector<float>> carry_;
     std::vector<Damage> damage_;
-    std::unique_ptr<Window> window_;
+    std::shared_ptr<const Window> window_;
     int windowLength_ = 0;
     int64_t frames_ = 0;
     int64_t nextBlock_ = 0;

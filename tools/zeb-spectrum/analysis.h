@@ -7,10 +7,12 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio_source.h"
+#include "window.h"
 
 struct BlockLayout {
     int order = 10;
@@ -39,8 +41,7 @@ struct RunResult {
     // The window's length: the FFT size, or the frames of a source shorter
     // than one block (its one block covers those, zero-padded).
     int windowLength = 0;
-    double windowSum = 0.0, windowSquareSum = 0.0;
-    double mainLobeBins = 2.0, sixDbBins = 2.0;  // in bins of a window-long FFT
+    std::shared_ptr<const Window> window;
     std::vector<Damage> damage;
 };
 

@@ -133,11 +133,13 @@ void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
 
 LobeShape lobeShape(const Run& run, const RunResult& result) {
     // A window shorter than the FFT spreads a tone over more of its bins.
-    const double stretch = static_cast<double>(run.layout.size) / result.windowLength;
+    const std::shared_ptr<const Window> window = result.window;
+    const double stretch = static_cast<double>(run.layout.size) / window->length();
     LobeShape shape;
-    shape.enbw = run.layout.size * result.windowSquareSum / (result.windowSum * result.windowSum);
-    shape.halfWidth = result.mainLobeBins * stretch;
-    shape.sixDbWidth = result.sixDbBins * stretch;
+    shape.enbw = run.layout.size * window->squareSum() / (window->sum() * window->sum());
+    shape.halfWidth = window->mainLobeBins() * stretch;
+    shape.sixDbWidth = window->sixDbBins() * stretch;
+    shape.response = [window, stretch](double bins) { return window->response(bins / stretch); };
     return shape;
 }
 

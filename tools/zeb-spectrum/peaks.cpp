@@ -44,9 +44,22 @@ std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int las
     // All but 0.0005 dB of a tone's power lies within 1.5 main lobes of it,
     // wherever it falls between bins.
     const int reach = static_cast<int>(ceil(1.5 * lobe.halfWidth - 1e-9));
+    // The one-sided scale does not double DC and Nyquist, so a DC offset's
+    // first neighbour reads as high as the offset itself: ties at either end
+    // go to the end bin.
+    constexpr double kTie = 0.99;
+    const int top = bins - 1;
+    const auto isPeak = [&](int k) {
+        if (bins < 3) return k == 0;
+        if (k == 0) return power[0] >= kTie * power[1];
+        if (k == top) return power[top] >= kTie * power[top - 1];
+        const double below = k == 1 ? power[0] / kTie : power[k - 1];
+        const double above = k == top - 1 ? power[top] / kTie : power[k + 1];
+        return power[k] > below && power[k] >= above;
+    };
     std::vector<int> candidates;
-    for (int k = std::max(first, 0); k <= std::min(last, bins - 1); ++k)
-        if (power[k] > mirrored(power, k - 1) && power[k] >= mirrored(power, k + 1)) candidates.push_back(k);
+    for (int k = std::max(first, 0); k <= std::min(last, top); ++k)
+        if (isPeak(k) && power[k] > 0.0) candidates.push_back(k);
     std::sort(candidates.begin(), candidates.end(), [&](int a, int b) {
         return power[a] != power[b] ? power[a] > power[b] : a < b;
     });
@@ -63,11 +76,20 @@ std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int las
         for (int j = std::max(0, k - reach); j <= std::min(bins - 1, k + reach); ++j) sum += power[j];
         Peak peak;
         peak.bin = k;
-        peak.level = decibels(sum / lobe.enbw);
-        if (peak.level < minLevel) continue;
         const double a = decibels(mirrored(power, k - 1)), b = decibels(power[k]), c = decibels(mirrored(power, k + 1));
         const double curvature = a - 2.0 * b + c;
         const double offset = curvature < 0.0 ? std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5) : 0.0;
+        const bool nearEnd = k - reach < 1 || k + reach > bins - 2;
+        // Near DC and Nyquist the lobe folds onto its mirror image and the
+        // end bins are not doubled: the peak bin, corrected for where the
+        // tone lies from it, gives the level there.
+        if (nearEnd && lobe.response) {
+            const double gain = std::max(lobe.response(offset), 1e-6);
+            peak.level = decibels(power[k] / (gain * gain));
+        } else {
+            peak.level = decibels(sum / lobe.enbw);
+        }
+        if (peak.level < minLevel) continue;
         peak.frequency = std::clamp((k + offset) * binHz, 0.0, (bins - 1) * binHz);
         // A lone tone is as wide as the window makes it; two within the main
         // lobe widen it. Near DC and Nyquist its mirror image widens it too,
@@ -75,7 +97,7 @@ std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int las
         const double top = b - 0.25 * (a - c) * offset;
         double left = 0.0, right = 0.0;
         if (sixDbPoint(power, k, -1, top, 3 * lobe.halfWidth, left) &&
-            sixDbPoint(power, k, +1, top, 3 * lobe.halfWidth, right) && k - reach > 0 && k + reach < bins - 1)
+            sixDbPoint(power, k, +1, top, 3 * lobe.halfWidth, right) && !nearEnd)
             peak.merged = right - left > 1.25 * lobe.sixDbWidth;
         peaks.push_back(peak);
     }

@@ -1,6 +1,7 @@
 // The strongest tones of an averaged spectrum.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 struct Peak {
@@ -17,6 +18,9 @@ struct LobeShape {
     double enbw = 1.5;        // equivalent noise bandwidth
     double halfWidth = 2.0;   // main lobe, centre to first zero
     double sixDbWidth = 2.0;  // full width 6 dB down
+    // The magnitude a bin shows of a tone that many bins away, relative to
+    // the tone's own.
+    std::function<double(double)> response;
 };
 
 // Local maxima of power (relative to a full-scale sine) within bins

@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <HalvoZEB.h>
+#include <math.h>
 
 void Window::Free::operator()(float* p) const { zebFree(p); }
 
@@ -31,4 +32,14 @@ std::unique_ptr<Window> Window::hann(int length) {
     zebFree(values);
     zebFree(ones);
     return window;
+}
+
+double Window::response(double bins) const {
+    double re = 0.0, im = 0.0;
+    const double step = -2.0 * 3.14159265358979323846 * bins / length_;
+    for (int k = 0; k < length_; ++k) {
+        re += values_.get()[k] * cos(step * k);
+        im += values_.get()[k] * sin(step * k);
+    }
+    return sqrt(re * re + im * im) / sum_;
 }

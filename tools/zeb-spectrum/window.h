@@ -26,6 +26,10 @@ public:
     double mainLobeBins() const { return mainLobeBins_; }
     double sixDbBins() const { return sixDbBins_; }
     bool ok() const { return values_ != nullptr; }
+    // The transform's magnitude `bins` bins (of a window-long FFT) from its
+    // centre, relative to the centre's: how much of a tone a bin that far
+    // from it shows.
+    double response(double bins) const;
 
 private:
     struct Free {
