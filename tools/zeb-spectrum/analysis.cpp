@@ -38,16 +38,16 @@ struct Group {
 
 enum class Work { Average, Levels };
 
-// Each pixel row's loudest code. Rows mostly hold one or two bins, which
+// Each pixel row's loudest level. Rows mostly hold one or two bins, which
 // go without an inner loop.
-void reduceToRows(const uint8_t* codes, const LevelDisplay& display, uint8_t* out) {
+void reduceToRows(const float* levels, const LevelDisplay& display, float* out) {
     const int rows = static_cast<int>(display.rowFirstBin.size());
     const int* first = display.rowFirstBin.data();
     const int* last = display.rowLastBin.data();
     for (int r = 0; r < rows; ++r) {
         const int a = first[r], b = last[r];
-        uint8_t loudest = std::max(codes[a], codes[b]);
-        for (int k = a + 1; k < b; ++k) loudest = std::max(loudest, codes[k]);
+        float loudest = std::max(levels[a], levels[b]);
+        for (int k = a + 1; k < b; ++k) loudest = std::max(loudest, levels[k]);
         out[r] = loudest;
     }
 }
@@ -210,8 +210,9 @@ private:
     void workerLoop() {
         BlockAnalyzer analyzer(layout_.order, *window_);
         std::vector<float> values(static_cast<size_t>(layout_.bins));
-        std::vector<float> scratch(static_cast<size_t>(layout_.bins));
-        std::vector<uint8_t> codes(static_cast<size_t>(layout_.bins));
+        // Rows can outnumber bins.
+        const size_t rows = display_ != nullptr ? display_->rowFirstBin.size() : 0;
+        std::vector<float> scratch(std::max(static_cast<size_t>(layout_.bins), rows));
         for (;;) {
             Group* group = nullptr;
             {
@@ -226,14 +227,14 @@ private:
                     return;
                 }
             }
-            process(analyzer, *group, values.data(), scratch.data(), codes.data());
+            process(analyzer, *group, values.data(), scratch.data());
             std::lock_guard<std::mutex> lock(mutex_);
             group->done = true;
             done_.notify_all();
         }
     }
 
-    void process(BlockAnalyzer& analyzer, Group& group, float* values, float* scratch, uint8_t* codes) {
+    void process(BlockAnalyzer& analyzer, Group& group, float* values, float* scratch) {
         const int bins = layout_.bins;
         const size_t hop = static_cast<size_t>(layout_.hop);
         if (work_ == Work::Average) {
@@ -254,15 +255,13 @@ private:
                 for (int b = 0; b < group.count; ++b) {
                     const size_t index = static_cast<size_t>(o) * group.count + b;
                     const float* samples = group.samples[o].get() + b * hop;
-                    if (display.keepLevels) {
-                        float* levels = group.levels.data() + index * bins;
-                        analyzer.decibels(samples, levels);
-                        levelsToCodes(levels, bins, display.bottom, display.range, scratch, codes);
-                    } else {
-                        analyzer.decibels(samples, values);
-                        levelsToCodesInPlace(values, bins, display.bottom, display.range, codes);
-                    }
-                    reduceToRows(codes, display, group.rows.data() + index * rows);
+                    float* levels = display.keepLevels ? group.levels.data() + index * bins : values;
+                    analyzer.decibels(samples, levels);
+                    // The loudest level of each row, then its code: the
+                    // conversion is monotonic, so this is the loudest code,
+                    // and it runs over the rows alone.
+                    reduceToRows(levels, display, scratch);
+                    levelsToCodesInPlace(scratch, rows, display.bottom, display.range, group.rows.data() + index * rows);
                 }
             }
         }
