@@ -134,6 +134,7 @@ private:
         result.windowLength = windowLength_;
         result.window = window_;
         result.damage = damage_;
+        result.readError = readError_;
         return result;
     }
 
@@ -156,10 +157,17 @@ private:
         while (!ended_ && have < want) {
             for (int o = 0; o < outputs_; ++o) at[o] = group.samples[o].get() + have;
             const int64_t got = source_.read(at.data(), static_cast<int64_t>(want - have));
+            // A damaged stream's data ends where it can no longer be decoded;
+            // with nothing before that there is nothing to analyse.
             if (got < 0) {
-                result.ok = false;
-                result.error = source_.error();
-                return false;
+                if (frames_ == 0) {
+                    result.ok = false;
+                    result.error = source_.error();
+                    return false;
+                }
+                readError_ = source_.error();
+                ended_ = true;
+                break;
             }
             // A read that returns nothing ends the stream, whatever its
             // header promised.
@@ -281,6 +289,7 @@ private:
     int64_t frames_ = 0;
     int64_t nextBlock_ = 0;
     bool ended_ = false;
+    std::string readError_;
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;

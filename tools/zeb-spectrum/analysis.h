@@ -43,6 +43,9 @@ struct RunResult {
     int windowLength = 0;
     std::shared_ptr<const Window> window;
     std::vector<Damage> damage;
+    // A read error that ended the data early (the frames before it were
+    // analysed); empty if none.
+    std::string readError;
 };
 
 // The averaged spectrum of each stream: power per bin relative to a

@@ -24,6 +24,29 @@ std::string formatName(int format) {
     return text;
 }
 
+// libsndfile trims the length of a WAV or AIFF file whose data ends early to
+// the frames present and says so only in its log: the header's own count is
+// taken from there, so that the cut can be reported.
+int64_t framesInHeader(SNDFILE* file, const SF_INFO& sfInfo) {
+    std::vector<char> log(16384, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
+    const char* text = log.data();
+    long long value = 0, present = 0;
+    // AIFF: "Frame count read from 'COMM' chunk (288000) not equal ..."
+    if (const char* at = strstr(text, "Frame count read from 'COMM' chunk ("))
+        if (sscanf(at, "Frame count read from 'COMM' chunk (%lld)", &value) == 1 && value > sfInfo.frames)
+            return value;
+    // WAV and its kin: "data : 576000 (should be 32768)", in bytes.
+    const char* data = strstr(text, "\ndata : ");
+    const char* align = strstr(text, "Block Align");
+    long long blockAlign = 0;
+    if (data != nullptr && align != nullptr && sscanf(data, "\ndata : %lld (should be %lld)", &value, &present) == 2 &&
+        sscanf(align, "Block Align : %lld", &blockAlign) == 1 && blockAlign > 0 && value > present &&
+        value / blockAlign > sfInfo.frames)
+        return value / blockAlign;
+    return sfInfo.frames;
+}
+
 class AudioFile final : public SampleSource {
 public:
     AudioFile(SNDFILE* file, const SF_INFO& sfInfo, int channel) : file_(file), channel_(channel) {
@@ -32,6 +55,7 @@ public:
         info_.frames = sfInfo.frames;
         // libsndfile gives the largest count when the stream does not say.
         info_.lengthKnown = sfInfo.frames < SF_COUNT_MAX;
+        info_.headerFrames = info_.lengthKnown ? framesInHeader(file, sfInfo) : sfInfo.frames;
         info_.format = formatName(sfInfo.format);
         if (channel_ == kEachChannel && (info_.channels == 1 || info_.channels > kMostChannelsShown))
             channel_ = info_.channels == 1 ? 1 : kMixChannels;

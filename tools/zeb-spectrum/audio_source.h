@@ -12,7 +12,10 @@
 struct AudioInfo {
     double rate = 0.0;
     int channels = 0;
-    int64_t frames = 0;        // as the header gives it; see lengthKnown
+    int64_t frames = 0;        // as libsndfile gives it; see lengthKnown
+    // As the file's header gives it, where libsndfile cut it down to the data
+    // present (a WAV or AIFF file cut short); otherwise frames.
+    int64_t headerFrames = 0;
     bool lengthKnown = true;   // false: the file does not say (read to its end)
     std::string format;        // e.g. "WAV, 16-bit PCM"
 };

@@ -33,6 +33,7 @@ public:
         info_.rate = kDemoRate;
         info_.channels = 1;
         info_.frames = samples;
+        info_.headerFrames = samples;
         info_.format = "built-in two-tone signal";
     }
     const AudioInfo& info() const override { return info_; }

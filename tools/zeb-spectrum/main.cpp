@@ -116,11 +116,16 @@ void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
                    formatted(" (%.4f s); read as 0, so only the blocks that hold them change",
                              damage.firstFrame / run.info.rate));
     }
-    if (run.info.lengthKnown && result.frames < run.info.frames)
-        notes.warn("the data ends after " + std::to_string(result.frames) + " of the " +
-                   std::to_string(run.info.frames) + " frames its header gives" +
-                   formatted(" (%.2f of %.2f s); the frames present were analysed",
-                             result.frames / run.info.rate, run.info.frames / run.info.rate));
+    if (!result.readError.empty())
+        notes.warn("reading stopped after " + count(result.frames, "frame", "frames") +
+                   formatted(" (%.2f s) on a ", result.frames / run.info.rate) + result.readError +
+                   "; the frames before it were analysed");
+    const int64_t promised = std::max(run.info.frames, run.info.headerFrames);
+    if (run.info.lengthKnown && result.frames < promised)
+        notes.warn("the data ends after " + std::to_string(result.frames) + " of the " + std::to_string(promised) +
+                   " frames its header gives" +
+                   formatted(" (%.2f of %.2f s); the frames present were analysed", result.frames / run.info.rate,
+                             promised / run.info.rate));
     if (!run.info.lengthKnown)
         notes.note("the file does not give its length; read to its end: " +
                    count(result.frames, "frame", "frames"));
