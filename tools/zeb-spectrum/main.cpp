@@ -208,6 +208,7 @@ int runSpectrum(Run& run, SampleSource& source, SafeOutput& png, SafeOutput* csv
     }
 
     if (!options.quiet) {
+        printf("\n%s averaged\n", count(result.blocks, "block", "blocks").c_str());
         std::vector<float> scratch(static_cast<size_t>(shown));
         std::vector<uint8_t> codes(static_cast<size_t>(shown));
         for (int o = 0; o < streams; ++o) {

@@ -66,7 +66,7 @@ bool drawSpectrumPng(const SpectrumPlot& plot, FILE* file) {
     // or below it.
     std::vector<std::pair<double, double>> placed;  // label centre x, baseline y
     constexpr double kLabelHeight = 16.0;
-    const double labelWidth = several ? 180.0 : 150.0;
+    const double labelWidth = several ? 215.0 : 150.0;
     const auto fits = [&](double x, double y) {
         for (const auto& [px, py] : placed)
             if (fabs(px - x) < labelWidth + 4.0 && fabs(py - y) < kLabelHeight + 1.0) return false;
