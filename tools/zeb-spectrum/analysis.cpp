@@ -217,7 +217,7 @@ private:
 
     void workerLoop() {
         BlockAnalyzer analyzer(layout_.order, *window_);
-        std::vector<float> values(static_cast<size_t>(layout_.bins));
+        std::vector<float> values(static_cast<size_t>(layout_.bins)), spare(static_cast<size_t>(layout_.bins));
         // Rows can outnumber bins.
         const size_t rows = display_ != nullptr ? display_->rowFirstBin.size() : 0;
         std::vector<float> scratch(std::max(static_cast<size_t>(layout_.bins), rows));
@@ -235,23 +235,30 @@ private:
                     return;
                 }
             }
-            process(analyzer, *group, values.data(), scratch.data());
+            process(analyzer, *group, values.data(), spare.data(), scratch.data());
             std::lock_guard<std::mutex> lock(mutex_);
             group->done = true;
             done_.notify_all();
         }
     }
 
-    void process(BlockAnalyzer& analyzer, Group& group, float* values, float* scratch) {
+    void process(BlockAnalyzer& analyzer, Group& group, float* values, float* spare, float* scratch) {
         const int bins = layout_.bins;
         const size_t hop = static_cast<size_t>(layout_.hop);
+        // Each block's magnitudes are used after the next block's transform,
+        // by when they are back in the cache (see BlockAnalyzer).
         if (work_ == Work::Average) {
             group.powerSum.resize(static_cast<size_t>(outputs_));
+            float* magnitudes[2] = {values, spare};
             for (int o = 0; o < outputs_; ++o) {
                 std::vector<double>& sum = group.powerSum[o];
                 sum.assign(static_cast<size_t>(bins), 0.0);
                 const float* samples = group.samples[o].get();
-                for (int b = 0; b < group.count; ++b) analyzer.addPower(samples + b * hop, sum.data());
+                for (int b = 0; b < group.count; ++b) {
+                    analyzer.magnitudes(samples + b * hop, magnitudes[b & 1]);
+                    if (b > 0) BlockAnalyzer::addSquares(magnitudes[(b - 1) & 1], bins, sum.data());
+                }
+                BlockAnalyzer::addSquares(magnitudes[(group.count - 1) & 1], bins, sum.data());
             }
         } else {
             const LevelDisplay& display = *display_;
@@ -259,18 +266,26 @@ private:
             const size_t blocks = static_cast<size_t>(outputs_) * group.count;
             if (display.keepLevels) group.levels.resize(blocks * bins);
             group.rows.resize(blocks * rows);
+            float* buffers[2] = {values, spare};
+            const auto levelsOf = [&](size_t index, int b) {
+                return display.keepLevels ? group.levels.data() + index * bins : buffers[b & 1];
+            };
+            // Levels, then the loudest of each row and its code: the
+            // conversion is monotonic, so that is the loudest code, and it
+            // runs over the rows alone.
+            const auto finish = [&](size_t index, int b) {
+                float* levels = levelsOf(index, b);
+                BlockAnalyzer::toDecibels(levels, bins);
+                reduceToRows(levels, display, scratch);
+                levelsToCodesInPlace(scratch, rows, display.bottom, display.range, group.rows.data() + index * rows);
+            };
             for (int o = 0; o < outputs_; ++o) {
+                const size_t first = static_cast<size_t>(o) * group.count;
                 for (int b = 0; b < group.count; ++b) {
-                    const size_t index = static_cast<size_t>(o) * group.count + b;
-                    const float* samples = group.samples[o].get() + b * hop;
-                    float* levels = display.keepLevels ? group.levels.data() + index * bins : values;
-                    analyzer.decibels(samples, levels);
-                    // The loudest level of each row, then its code: the
-                    // conversion is monotonic, so this is the loudest code,
-                    // and it runs over the rows alone.
-                    reduceToRows(levels, display, scratch);
-                    levelsToCodesInPlace(scratch, rows, display.bottom, display.range, group.rows.data() + index * rows);
+                    analyzer.magnitudes(group.samples[o].get() + b * hop, levelsOf(first + b, b));
+                    if (b > 0) finish(first + b - 1, b - 1);
                 }
+                finish(first + group.count - 1, group.count - 1);
             }
         }
         group.samples.clear();

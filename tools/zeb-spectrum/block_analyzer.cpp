@@ -12,14 +12,11 @@ BlockAnalyzer::BlockAnalyzer(int order, const Window& window)
     // a sine of amplitude A centred on a bin has |X| = A sum(w) / 2.
     zebsbCopy(window.values(), weights_, windowLength_);
     zebsbMpy1(static_cast<float>(2.0 / window.sum()), weights_, windowLength_);
-    magnitude_ = zebsMalloc(bins_);
-    if (magnitude_ == nullptr) return;
     ok_ = true;
 }
 
 BlockAnalyzer::~BlockAnalyzer() {
     if (ok_) fft_.release(frame_);
-    zebFree(magnitude_);
     zebFree(spectrum_);
     zebFree(frame_);
     zebFree(weights_);
@@ -43,26 +40,24 @@ void BlockAnalyzer::magnitudes(const float* samples, float* out) {
 
 namespace {
 // Squared in double on the way into the sum; a loop that vectorises.
-void addSquares(const float* __restrict values, int count, double* __restrict sum) {
+void squaresInto(const float* __restrict values, int count, double* __restrict sum) {
     for (int k = 0; k < count; ++k) sum[k] += static_cast<double>(values[k]) * values[k];
 }
 }  // namespace
 
-void BlockAnalyzer::addPower(const float* samples, double* sum) {
-    magnitudes(samples, magnitude_);
-    addSquares(magnitude_, bins_, sum);
+void BlockAnalyzer::addSquares(const float* magnitudes, int count, double* sum) {
+    squaresInto(magnitudes, count, sum);
 }
 
-void BlockAnalyzer::power(const float* samples, float* out) {
-    magnitudes(samples, out);
-    zebsbMpy2(out, out, bins_);
+void BlockAnalyzer::toDecibels(float* values, int count) {
+    zebsbThresh1(values, count, kFloorAmplitude, THRESH_LT);
+    zebsbLg1(values, count);
+    zebsbMpy1(20.0f, values, count);
 }
 
 void BlockAnalyzer::decibels(const float* samples, float* out) {
     magnitudes(samples, out);
-    zebsbThresh1(out, bins_, kFloorAmplitude, THRESH_LT);
-    zebsbLg1(out, bins_);
-    zebsbMpy1(20.0f, out, bins_);
+    toDecibels(out, bins_);
 }
 
 void levelsToCodesInPlace(float* levels, int count, float bottom, float range, uint8_t* codes) {

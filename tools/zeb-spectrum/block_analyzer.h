@@ -25,19 +25,22 @@ public:
     int size() const { return size_; }
     int bins() const { return bins_; }  // 0 up to the Nyquist frequency
 
-    // Power of bins() bins, relative to a full-scale sine (1.0 at 0 dBFS).
-    void power(const float* samples, float* out);
-    // The block's power added to sum, bin by bin.
-    void addPower(const float* samples, double* sum);
-    // Levels in dBFS of bins() bins; magnitudes below kFloorAmplitude read
-    // as the floor.
+    // Magnitudes of bins() bins, relative to a full-scale sine (1.0 at
+    // 0 dBFS). The library writes them past the cache and they are fetched
+    // back at once: a caller that reads them after the next block's
+    // transform finds them there.
+    void magnitudes(const float* samples, float* out);
+    // Magnitudes to levels in dBFS, in place; those below kFloorAmplitude
+    // read as the floor.
+    static void toDecibels(float* values, int count);
+    // The squares of count magnitudes added to sum.
+    static void addSquares(const float* magnitudes, int count, double* sum);
+    // Levels in dBFS of bins() bins.
     void decibels(const float* samples, float* out);
 
     static constexpr float kFloorAmplitude = 1e-10f;  // -200 dBFS
 
 private:
-    void magnitudes(const float* samples, float* out);
-
     int order_;
     int size_;
     int bins_;
@@ -45,7 +48,6 @@ private:
     RealFft fft_;
     bool ok_ = false;
     float* weights_ = nullptr;  // the window times the level scale
-    float* magnitude_ = nullptr;    // bins_ values
     FloatComplex* frame_ = nullptr;
     FloatComplex* spectrum_ = nullptr;
 };
