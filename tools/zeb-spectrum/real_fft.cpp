@@ -41,24 +41,23 @@ void combine(const float* __restrict ar, const float* __restrict ai, const float
     }
 }
 
-void gather(const float* __restrict z, int m, float* __restrict ar, float* __restrict ai, float* __restrict br,
-            float* __restrict bi) {
-    for (int k = 1; k <= m / 2; ++k) {
-        ar[k - 1] = z[2 * k];
-        ai[k - 1] = z[2 * k + 1];
-        br[k - 1] = z[2 * (m - k)];
-        bi[k - 1] = z[2 * (m - k) + 1];
+// Complex values z[0..count) into their real and imaginary parts.
+void deinterleave(const float* __restrict z, int count, float* __restrict re, float* __restrict im) {
+    for (int i = 0; i < count; ++i) {
+        re[i] = z[2 * i];
+        im[i] = z[2 * i + 1];
     }
 }
 
-void scatter(const float* __restrict xr, const float* __restrict xi, const float* __restrict yr,
-             const float* __restrict yi, int m, float* __restrict x) {
-    for (int k = 1; k <= m / 2; ++k) {
-        x[2 * k] = xr[k - 1];
-        x[2 * k + 1] = xi[k - 1];
-        x[2 * (m - k)] = yr[k - 1];
-        x[2 * (m - k) + 1] = yi[k - 1];
+void interleave(const float* __restrict re, const float* __restrict im, int count, float* __restrict z) {
+    for (int i = 0; i < count; ++i) {
+        z[2 * i] = re[i];
+        z[2 * i + 1] = im[i];
     }
+}
+
+void reverse(const float* __restrict from, int count, float* __restrict to) {
+    for (int i = 0; i < count; ++i) to[i] = from[count - 1 - i];
 }
 
 }  // namespace
@@ -72,12 +71,22 @@ void RealFft::forward(FloatComplex* data, FloatComplex* out) const {
     // Bins k and m - k come from the same pair Z[k], Z[m - k]: with
     //   E = (Z[k] + conj Z[m-k]) / 2,  O = (Z[k] - conj Z[m-k]) / 2i,
     // X[k] = E + w^k O and X[m-k] = conj(E - w^k O), w = e^(-2 pi i/n).
-    // The mirrored pairs go into forward order first, so that the
-    // arithmetic runs over plain arrays.
+    // The mirrored pairs go into forward order first (loops over a mirrored
+    // index do not vectorise; a reversed copy of plain floats does), so
+    // that the arithmetic runs over plain arrays.
     const int q = m / 2;
     float* s = scratch_.data();
-    gather(reinterpret_cast<const float*>(data), m, s, s + q, s + 2 * q, s + 3 * q);
-    combine(s, s + q, s + 2 * q, s + 3 * q, cos_.data() + 1, sin_.data() + 1, q, s + 4 * q, s + 5 * q, s + 6 * q,
-            s + 7 * q);
-    scatter(s + 4 * q, s + 5 * q, s + 6 * q, s + 7 * q, m, reinterpret_cast<float*>(out));
+    float *ar = s, *ai = s + q, *br = s + 2 * q, *bi = s + 3 * q;
+    float *xr = s + 4 * q, *xi = s + 5 * q, *yr = s + 6 * q, *yi = s + 7 * q;
+    const float* z = reinterpret_cast<const float*>(data);
+    deinterleave(z + 2, q, ar, ai);       // Z[1..q]
+    deinterleave(z + 2 * q, q, yr, yi);   // Z[q..m-1]
+    reverse(yr, q, br);                   // Z[m-1] down to Z[q]
+    reverse(yi, q, bi);
+    combine(ar, ai, br, bi, cos_.data() + 1, sin_.data() + 1, q, xr, xi, yr, yi);
+    float* x = reinterpret_cast<float*>(out);
+    interleave(xr, xi, q, x + 2);         // X[1..q]
+    reverse(yr, q, ar);                   // X[q..m-1]
+    reverse(yi, q, ai);
+    interleave(ar, ai, q, x + 2 * q);
 }
