@@ -263,7 +263,7 @@ int runSpectrogram(Run& run, SampleSource& source, SafeOutput& png, SafeOutput* 
     const int64_t expected = run.info.lengthKnown && run.info.frames >= layout.size
                                  ? 1 + (run.info.frames - layout.size) / layout.hop
                                  : 0;
-    SpectrogramPlot plot(streams, layout.hop, layout.size, run.firstBin, run.lastBin, expected);
+    SpectrogramPlot plot(streams, layout.hop, layout.size, run.firstBin, run.lastBin);
     LevelDisplay display;
     display.bottom = static_cast<float>(bottom);
     display.range = static_cast<float>(options.range);

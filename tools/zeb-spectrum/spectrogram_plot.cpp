@@ -18,7 +18,7 @@ constexpr int kColumnsPerPixel = 2;
 int panelHeight(int panels) { return panels == 1 ? 484 : panels == 2 ? 300 : 200; }
 }  // namespace
 
-SpectrogramPlot::SpectrogramPlot(int panels, int hop, int size, int firstBin, int lastBin, int64_t expectedBlocks)
+SpectrogramPlot::SpectrogramPlot(int panels, int hop, int size, int firstBin, int lastBin)
     : panels_(panels), hop_(hop), size_(size), firstBin_(firstBin), lastBin_(lastBin) {
     width_ = static_cast<int>(kPageWidth - kLeft - kRight);
     height_ = panelHeight(panels);
@@ -37,7 +37,6 @@ SpectrogramPlot::SpectrogramPlot(int panels, int hop, int size, int firstBin, in
         rowLastBin_[r] = std::clamp(b, firstBin_, lastBin_);
     }
     const int64_t capacity = static_cast<int64_t>(width_) * kColumnsPerPixel;
-    blocksPerColumn_ = std::max<int64_t>(1, (expectedBlocks + capacity - 1) / capacity);
     store_.assign(static_cast<size_t>(panels_),
                   std::vector<uint8_t>(static_cast<size_t>(capacity) * height_, 0));
 }

@@ -1,7 +1,8 @@
 // The spectrogram as a PNG: time across, frequency up, colour for level,
 // one panel per stream, with a dBFS colour bar. Blocks arrive one at a time
-// and are folded into columns of a fixed number, so memory does not grow
-// with the file, whose length need not be known until its end.
+// and are folded into at most a fixed number of columns, each pair merged
+// when they run out, so memory does not grow with the file, whose length
+// need not be known (nor its header believed) until its end.
 #pragma once
 
 #include <stdint.h>
@@ -13,8 +14,8 @@
 class SpectrogramPlot {
 public:
     // Blocks of size samples start hop samples apart; bins firstBin..lastBin
-    // are shown; expectedBlocks (0 when unknown) sizes the columns.
-    SpectrogramPlot(int panels, int hop, int size, int firstBin, int lastBin, int64_t expectedBlocks);
+    // are shown.
+    SpectrogramPlot(int panels, int hop, int size, int firstBin, int lastBin);
 
     // The bins each pixel row shows (bottom row first): the loudest of them
     // colours it.

@@ -637,6 +637,29 @@ def check_truncated(work):
     frequencies, levels = read_spectrum_csv("cut.csv")
     compare_with_welch(frequencies, levels, x[:frames], rate, 1024, "cut.wav")
 
+    # A FLAC header that claims 2^35 frames: the picture spans the second
+    # there is, a tone in its first half and silence in the second.
+    sox("-r", 16000, "-b", "16", "half.wav", "synth", 0.5, "sine", 2000, "gain", "-21", "pad", "0", "0.5")
+    subprocess.run(["sox", "-D", "half.wav", "claims.flac"], check=True)
+    with open("claims.flac", "rb") as f:
+        data = bytearray(f.read())
+    assert data[:4] == b"fLaC"
+    # STREAMINFO's last 36 bits before the MD5: the total sample count.
+    field = int.from_bytes(data[21:26], "big")
+    field = (field & ~((1 << 36) - 1)) | (1 << 35)
+    data[21:26] = field.to_bytes(5, "big")
+    with open("claims.flac", "wb") as f:
+        f.write(data)
+    result = run(["claims.flac", "-m", "spectrogram", "-o", "claims.png"])
+    check_warned(result, "the data ends after 16000 of the %d frames its header gives" % (1 << 35), "claims.flac")
+    image = read_png("claims.png")
+    left, top, width, height = 90, 72, 990, 484
+    y = top + height - 1 - int((128 + 0.5) * height / 513)
+    check(np.abs(image[y, left + width // 4] - colour_of(code_of(-21.0, -120.0, 0.0))).max() <= 1,
+          "claims.flac: no tone at a quarter of the width: %s" % image[y, left + width // 4])
+    check(np.abs(image[y, left + 3 * width // 4] - colour_of(0)).max() <= 1,
+          "claims.flac: no silence at three quarters of the width: %s" % image[y, left + 3 * width // 4])
+
 
 def check_unknown_length(work):
     """An Ogg file cut short, whose length libsndfile cannot tell: read to
