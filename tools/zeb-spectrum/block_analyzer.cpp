@@ -29,8 +29,9 @@ void BlockAnalyzer::magnitudes(const float* samples, float* out) {
     zebsbMpy2(weights_, frame, windowLength_);
     fft_.forward(frame_, spectrum_);
     zebcbMag(spectrum_, out, bins_);
-    // The magnitudes bypass the cache on their way out; fetched back at
-    // once, in parallel, they are there when the next step reads them.
+    // The magnitudes bypass the cache on their way out; asked for back at
+    // once, they are there when the caller reads them after the next
+    // block's transform.
     for (int k = 0; k < bins_; k += 16) __builtin_prefetch(out + k);
     // The one-sided scale doubles each bin for its mirror image at negative
     // frequencies; DC and Nyquist are their own mirror.
