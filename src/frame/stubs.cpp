@@ -5,7 +5,16 @@
 #define ZEB_STR2(x) #x
 #define ZEB_STR(x) ZEB_STR2(x)
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(__x86_64__)
+// PE/COFF x86-64: one calling convention, no decoration; a RIP-relative
+// indirect jump, which needs no unwind data of its own (the stub has no frame
+// and the implementation's unwind data describes the caller's).
+#  define ZEB_STUB(name, ordinal, row, argBytes, result, params) \
+    ".globl " #name "\n"                                           \
+    ".def " #name "; .scl 2; .type 32; .endef\n"                   \
+    ".p2align 4\n" #name ":\n"                                     \
+    "\tjmp *zebSlotTable+8*" #row "(%rip)\n"
+#elif defined(_WIN32)
 // PE/COFF: stdcall names carry a leading underscore and the @bytes suffix;
 // the .def file exports them undecorated.
 #  define ZEB_STUB(name, ordinal, row, argBytes, result, params) \

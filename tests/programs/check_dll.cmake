@@ -1,6 +1,8 @@
-# The release DLL imports only from the system DLLs and exports exactly the
+# The release DLL is built for its processor (FORMAT: pei-i386 or
+# pei-x86-64), imports only from the system DLLs and exports exactly the
 # names of HalvoZEB.def at their ordinals, undecorated and nothing else.
-#   cmake -DOBJDUMP=<objdump> -DDLL=<HalvoZEB.dll> -DDEF=<HalvoZEB.def> -P check_dll.cmake
+#   cmake -DOBJDUMP=<objdump> -DDLL=<HalvoZEB.dll> -DDEF=<HalvoZEB.def> -DFORMAT=<format>
+#         -P check_dll.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/def_exports.cmake)
 read_def_exports("${DEF}")
@@ -10,6 +12,10 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed: ${err}")
 endif()
 set(failures "")
+if(NOT dump MATCHES "file format ${FORMAT}\n")
+  string(REGEX MATCH "file format [^\n]*" found "${dump}")
+  string(APPEND failures "${DLL} is not ${FORMAT} (${found})\n")
+endif()
 
 # Imports.
 string(REGEX MATCHALL "DLL Name: [^\n]+" importLines "${dump}")
