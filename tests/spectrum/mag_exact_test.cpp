@@ -155,7 +155,10 @@ __attribute__((noinline)) void magnitudeAtDepth(int depth, const FloatComplex* s
 TEST_P(MagExact, SameBitsFromEveryStackDepth) {
     const FloatComplex ordinary{__builtin_bit_cast(float, 0x3f1e76f8u), __builtin_bit_cast(float, 0x3e5db4fcu)};
     const uint32_t square = spectrumref::squaredMagnitude(ordinary);
-    ASSERT_NE(spectrumref::newtonRoot(square), zebtest::sse::sqrt(square)) << "the sample no longer tells the roots apart";
+    if (tier() != 0) {
+        ASSERT_NE(spectrumref::newtonRoot(square), zebtest::sse::sqrt(square))
+            << "the sample no longer tells the roots apart";
+    }
     std::vector<FloatComplex> in(129, ordinary);
     in[4] = FloatComplex{18446744073709551616.0f, 0.0f};
     for (size_t dstOffset : {0u, 4u, 8u, 12u}) {
@@ -200,13 +203,18 @@ constexpr LaneEdge kLaneEdges[] = {
 };
 
 // Ordinary values whose estimate with its Newton step is not the correctly
-// rounded root, so that each lane shows which way its group went.
-std::vector<uint32_t> tellingValues(size_t count, uint32_t seed) {
+// rounded root, so that each lane shows which way its group went (in tier
+// 0, which has one way and may run without SSE, any ordinary values).
+bool tellsTheRootsApart(int tier, uint32_t x) {
+    return tier == 0 || spectrumref::newtonRoot(x) != zebtest::sse::sqrt(x);
+}
+
+std::vector<uint32_t> tellingValues(int tier, size_t count, uint32_t seed) {
     Lcg lcg{seed};
     std::vector<uint32_t> values;
     while (values.size() < count) {
         const uint32_t x = 0x00800000u + lcg.next() % (0x7F800000u - 0x00800000u);
-        if (spectrumref::newtonRoot(x) != zebtest::sse::sqrt(x)) values.push_back(x);
+        if (tellsTheRootsApart(tier, x)) values.push_back(x);
     }
     return values;
 }
@@ -214,7 +222,7 @@ std::vector<uint32_t> tellingValues(size_t count, uint32_t seed) {
 TEST_P(MagExact, RootStageTellsTheLanesApartAtEachEdgeBitForBit) {
     const auto sqrt2 = tier() == 4 ? zeb::tier4::zebsbSqrt2 : tier() == 5 ? zeb::tier5::zebsbSqrt2 : zeb::tier0::zebsbSqrt2;
     constexpr size_t n = 27;  // a peel, eights and every tail at some alignment
-    const std::vector<uint32_t> telling = tellingValues(n, 1234);
+    const std::vector<uint32_t> telling = tellingValues(tier(), n, 1234);
     for (const LaneEdge& edge : kLaneEdges) {
         ASSERT_EQ(spectrumref::ordinaryForEstimate(edge.bits), edge.ordinary) << edge.what;
         for (size_t srcOffset = 0; srcOffset < 32; srcOffset += 4)
@@ -266,8 +274,7 @@ TEST_P(MagExact, SquaresAtEachEdgeInsideABlockBitForBit) {
     while (base.size() < 300) {
         const FloatComplex z{__builtin_bit_cast(float, 0x3F000000u + (lcg.next() >> 8)),
                              __builtin_bit_cast(float, 0x3E000000u + (lcg.next() >> 8))};
-        const uint32_t square = spectrumref::squaredMagnitude(z);
-        if (spectrumref::newtonRoot(square) != zebtest::sse::sqrt(square)) base.push_back(z);
+        if (tellsTheRootsApart(tier(), spectrumref::squaredMagnitude(z))) base.push_back(z);
     }
     for (const EdgeSample& e : kSamples) {
         const FloatComplex sample{__builtin_bit_cast(float, e.re), __builtin_bit_cast(float, e.im)};
