@@ -7,8 +7,8 @@
 
 #if defined(_WIN32) && defined(__x86_64__)
 // PE/COFF x86-64: one calling convention, no decoration; a RIP-relative
-// indirect jump, which needs no unwind data of its own (the stub has no frame
-// and the implementation's unwind data describes the caller's).
+// indirect jump. The stub has no frame, so it needs no unwind data: an
+// unwind from the implementation returns straight to the caller.
 #  define ZEB_STUB(name, ordinal, row, argBytes, result, params) \
     ".globl " #name "\n"                                           \
     ".def " #name "; .scl 2; .type 32; .endef\n"                   \
