@@ -2,6 +2,7 @@
 
 #include <HalvoZEB.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -39,6 +40,21 @@ void eachRowInPlace(const Rows& rows, py::ssize_t first, py::ssize_t count, Work
   });
 }
 
+// The array a batched call writes its rows into: a new one, or the
+// caller's, which must be exactly the C-contiguous array the call would make
+// (a wrong shape would let the rows run past its end).
+template <class T>
+py::array_t<T> rowsOut(py::handle out, const std::vector<py::ssize_t>& shape, Kind kind, const std::string& name) {
+  if (out.is_none()) return py::array_t<T>(shape);
+  py::array array = typedArray(out, kind, name);
+  requireWritable(array, name);
+  const bool sameShape = array.ndim() == static_cast<py::ssize_t>(shape.size()) &&
+                         std::equal(shape.begin(), shape.end(), array.shape());
+  if (!sameShape) valueError(name + " has the wrong shape for the result");
+  if (!(array.flags() & kCContiguous)) valueError(name + " must be contiguous");
+  return py::reinterpret_borrow<py::array_t<T>>(array);
+}
+
 // fft_rows(x, inverse, scale, in_bitrev, out_bitrev): every row of complex64
 // x along its last axis, in place.
 void fftRows(py::handle object, FftOptions options) {
@@ -54,7 +70,7 @@ void fftRows(py::handle object, FftOptions options) {
 
 // rfft_rows(x): the n/2 + 1 bins of every row of float32 x along its last
 // axis, as a new C-contiguous complex64 array.
-py::array rfftRows(py::handle object) {
+py::array rfftRows(py::handle object, py::handle into) {
   py::array x = typedArray(object, Kind::Real, "rfft: x");
   if (x.ndim() == 0) valueError("rfft: x must have at least one dimension");
   const Rows rows(x);
@@ -62,7 +78,7 @@ py::array rfftRows(py::handle object) {
   const int order = orderOfLength(n, "rfft");
   std::vector<py::ssize_t> shape(x.shape(), x.shape() + x.ndim());
   shape.back() = n / 2 + 1;
-  py::array_t<Complex> spectrum(shape);
+  py::array_t<Complex> spectrum = rowsOut<Complex>(into, shape, Kind::Complex, "rfft: out");
   Complex* out = spectrum.mutable_data();
   const py::ssize_t bins = n / 2 + 1;
   {
@@ -91,7 +107,7 @@ py::array rfftRows(py::handle object) {
 
 // irfft_rows(X, n, scale): n float32 samples from the n/2 + 1 bins of every
 // row of complex64 X along its last axis, as a new C-contiguous array.
-py::array irfftRows(py::handle object, py::ssize_t n, bool scale) {
+py::array irfftRows(py::handle object, py::ssize_t n, bool scale, py::handle into) {
   py::array X = typedArray(object, Kind::Complex, "irfft: x");
   if (X.ndim() == 0) valueError("irfft: x must have at least one dimension");
   const int order = orderOfLength(n, "irfft");
@@ -104,7 +120,7 @@ py::array irfftRows(py::handle object, py::ssize_t n, bool scale) {
   const py::ssize_t step = rows.step() / static_cast<py::ssize_t>(sizeof(Complex));
   std::vector<py::ssize_t> shape(X.shape(), X.shape() + X.ndim());
   shape.back() = n;
-  py::array_t<float> signal(shape);
+  py::array_t<float> signal = rowsOut<float>(into, shape, Kind::Real, "irfft: out");
   float* out = signal.mutable_data();
   {
     py::gil_scoped_release unlocked;
@@ -159,8 +175,9 @@ void registerTransforms(py::module_& m) {
   m.def(
       "order_of", [](py::ssize_t n, const std::string& name) { return orderOfLength(n, name); }, py::arg("n"),
       py::arg("name"));
-  m.def("rfft_rows", &rfftRows, py::arg("x"));
-  m.def("irfft_rows", &irfftRows, py::arg("x"), py::arg("n"), py::arg("scale").noconvert());
+  m.def("rfft_rows", &rfftRows, py::arg("x"), py::arg("out") = py::none());
+  m.def("irfft_rows", &irfftRows, py::arg("x"), py::arg("n"), py::arg("scale").noconvert(),
+        py::arg("out") = py::none());
   m.def(
       "fft_init", [](int order, bool outBitrev) { tables(order, outBitrev, FFT_INIT, "fft_init"); },
       py::arg("order"), py::arg("out_bitrev").noconvert());
