@@ -19,9 +19,9 @@ using Complex = std::complex<float>;
 // building the table of a long transform costs more than the split itself.
 const std::vector<Complex>& splitTwiddles(int64_t n);
 
-// spectrum[0..m-1] holds Z (the m-point transform of the packed samples);
-// on return spectrum[0..m] holds X[0..m] of the n-point real transform.
-void splitForward(Complex* spectrum, int64_t n);
+// From Z[0..m-1], the m-point transform of the packed samples, writes
+// X[0..m] of the n-point real transform into spectrum (another array).
+void splitForward(const Complex* z, Complex* spectrum, int64_t n);
 
 // From X[0..m] (read with a stride of step elements; the imaginary parts of
 // X[0] and X[m] are ignored, as they are zero for a real signal) writes the

@@ -83,6 +83,10 @@ py::array rfftRows(py::handle object, py::handle into) {
   const py::ssize_t bins = n / 2 + 1;
   {
     py::gil_scoped_release unlocked;
+    // Each row is transformed in a scratch vector that stays in the cache,
+    // and split from there into its place in the result.
+    std::vector<Complex> scratch(static_cast<std::size_t>(n / 2 + 1));
+    auto* packed = reinterpret_cast<float*>(scratch.data());
     py::ssize_t r = 0;
     rows.each(0, rows.count(), [&](char* row) {
       Complex* X = out + r++ * bins;
@@ -92,14 +96,12 @@ py::array rfftRows(py::handle object, py::handle into) {
         X[0] = Complex(sample, 0.0f);
         return;
       }
-      if (step == static_cast<py::ssize_t>(sizeof(float))) {
-        std::memcpy(X, row, static_cast<std::size_t>(n) * sizeof(float));
-      } else {
-        auto* packed = reinterpret_cast<float*>(X);
+      if (step == static_cast<py::ssize_t>(sizeof(float)))
+        std::memcpy(packed, row, static_cast<std::size_t>(n) * sizeof(float));
+      else
         for (py::ssize_t k = 0; k < n; ++k) std::memcpy(&packed[k], row + k * step, sizeof(float));
-      }
-      zebcFft(reinterpret_cast<FloatComplex*>(X), order - 1, FFT_FORWARD);
-      splitForward(X, n);
+      zebcFft(reinterpret_cast<FloatComplex*>(scratch.data()), order - 1, FFT_FORWARD);
+      splitForward(scratch.data(), X, n);
     });
   }
   return spectrum;
