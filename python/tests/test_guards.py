@@ -104,3 +104,30 @@ def test_in_place_on_rows_of_a_wider_array_is_refused(call):
     classes, text = run_isolated(lambda: call(rows))
     assert "ValueError" in classes and "contiguous" in text
     assert np.array_equal(guard.whole, before)
+
+
+@pytest.mark.parametrize("kind", ["rfft", "irfft"])
+def test_result_array_given_to_the_batched_real_transforms(kind):
+    # The backend's threads hand each part of the rows its slice of the
+    # result: it must be exactly the array the call would make.
+    from halvozeb import _core
+
+    rows = 3
+    if kind == "rfft":
+        x, shape, dtype = np.ones((rows, 16), F), (rows, 9), C
+        call = lambda out: _core.rfft_rows(x, out)  # noqa: E731
+    else:
+        x, shape, dtype = np.ones((rows, 9), C), (rows, 16), F
+        call = lambda out: _core.irfft_rows(x, 16, True, out)  # noqa: E731
+    size = shape[0] * shape[1]
+    guard = Guarded(size, dtype)
+    out = guard.array.reshape(shape)
+    assert call(out) is not None and guard.intact()
+    np.testing.assert_array_equal(out, call(None))
+    for wrong in (Guarded(size - shape[1], dtype).array.reshape(shape[0] - 1, shape[1]),
+                  Guarded(size - shape[0], dtype).array.reshape(shape[0], shape[1] - 1)):
+        assert_raises_isolated(ValueError, lambda: call(wrong), match="wrong shape")
+    strided = np.zeros((shape[0], 2 * shape[1]), dtype)[:, ::2]
+    assert_raises_isolated(ValueError, lambda: call(strided), match="contiguous")
+    other = np.zeros(shape, F if dtype == C else C)
+    assert_raises_isolated(TypeError, lambda: call(other))
