@@ -65,7 +65,9 @@ def _array(x, kinds):
 
 def _workers(workers):
     if workers is None:
-        return 1
+        # scipy's default, which scipy.fft.set_workers sets for a context.
+        import scipy.fft
+        return scipy.fft.get_workers()
     count = _integer(workers)
     if count < 0:
         count += (os.cpu_count() or 1) + 1

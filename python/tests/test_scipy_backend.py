@@ -111,6 +111,21 @@ def test_workers_give_the_single_thread_result(name, x, workers):
     np.testing.assert_array_equal(many, one)
 
 
+def test_workers_from_the_scipy_context(monkeypatch):
+    x = real((64, 256))
+    one, _ = under_backend(lambda: scipy_fft.rfft(x, workers=1))
+    seen = []
+    split = backend._over_rows
+    monkeypatch.setattr(backend, "_over_rows", lambda work, rows, workers: (seen.append(workers),
+                                                                           split(work, rows, workers)))
+    with scipy_fft.set_workers(3):
+        many, counter = under_backend(lambda: scipy_fft.rfft(x))
+    assert counter.handled == ["rfft"] and seen == [3]
+    np.testing.assert_array_equal(many, one)
+    under_backend(lambda: scipy_fft.rfft(x))
+    assert seen == [3, 1]
+
+
 # Each rule, just on the handled side and just on the other: (what, call
 # the backend takes, call it leaves to scipy).
 R16, C16, R8, C8, C9 = real(16), cplx(16), real(8), cplx(8), cplx(9)
