@@ -151,8 +151,11 @@ def _over_rows(work, rows, workers):
 
 
 def _rows_last(x):
-    """x with the transform axis last, as a C-contiguous 2-D array of rows."""
-    return np.ascontiguousarray(x).reshape(-1, x.shape[-1])
+    """x with the transform axis last as a 2-D array of rows: a view where
+    the outer axes allow one (the rows may have any strides), so that the
+    rows are not copied into fresh memory first (scipy.signal hands over
+    the real parts of complex segments, every other float)."""
+    return x.reshape(-1, x.shape[-1])
 
 
 def _complex_along(x, axis, inverse, scale, workers):
@@ -180,7 +183,7 @@ def _real_forward_last(x, workers):
 
 
 def _real_inverse_last(x, n, scale, workers):
-    rows = x.reshape(-1, x.shape[-1]) if x.flags.c_contiguous else _rows_last(x)
+    rows = _rows_last(x)
     out = np.empty((rows.shape[0], n), _FLOAT32)
     _over_rows(lambda first, stop: _core.irfft_rows(rows[first:stop], n, scale, out[first:stop]), rows.shape[0],
                workers)

@@ -65,6 +65,7 @@ HANDLED = [
     ("fft", cplx(100), {"n": 128}, 128),
     ("fft", cplx(300), {"n": 256}, 256),
     ("rfft", real((3, 1024)), {}, 1024),
+    ("rfft", cplx((5, 256)).real, {}, 256),  # every other float, as scipy.signal hands them over
     ("rfft", real(1000), {"n": 1024}, 1024),
     ("rfft", real(1030), {"n": 1024}, 1024),
     ("rfft", real((16, 5)), {"axis": -2}, 16),
