@@ -2,11 +2,15 @@
 
 By default the library is built from the repository's sources and the wheel
 carries it. HALVOZEB_PREFIX=<prefix> (for example /usr) links the HalvoZEB
-installed there instead; the wheel then needs that library at run time.
-ZEB_JOBS sets the parallel build jobs (default: the cores, at most 8).
+installed there instead, or the one built in a CMake build directory (one
+that holds HalvoZEBConfig.cmake); the wheel then needs that library at run
+time. HALVOZEB_CMAKE_ARGS adds arguments to the CMake configuration (a
+distribution package might pass -DCMAKE_SKIP_RPATH=ON). ZEB_JOBS sets the
+parallel build jobs (default: the cores, at most 8).
 """
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -40,10 +44,13 @@ class CMakeBuild(build_ext):
                      "-DHALVOZEB_EXTENSION_DIR=" + str(target)]
         if shutil.which("ninja") and not (build_dir / "CMakeCache.txt").exists():
             configure += ["-G", "Ninja"]
-        if prefix:
+        if prefix and (Path(prefix) / "HalvoZEBConfig.cmake").is_file():
+            configure += ["-DHALVOZEB_USE_INSTALLED=ON", "-DHalvoZEB_DIR=" + str(Path(prefix).resolve())]
+        elif prefix:
             configure += ["-DHALVOZEB_USE_INSTALLED=ON", "-DCMAKE_PREFIX_PATH=" + prefix]
         else:
             configure += ["-DHALVOZEB_USE_INSTALLED=OFF"]
+        configure += shlex.split(os.environ.get("HALVOZEB_CMAKE_ARGS", ""))
         jobs = os.environ.get("ZEB_JOBS") or str(min(8, os.cpu_count() or 1))
         subprocess.run(configure, check=True)
         subprocess.run(["cmake", "--build", str(build_dir), "-j", jobs], check=True)
