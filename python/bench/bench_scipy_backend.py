@@ -5,8 +5,9 @@ workers=4.
 
     python3 python/bench/bench_scipy_backend.py [--rounds 7] [--seconds 3600]
 
-Each round times every case once, in an order that changes from round to
-round; a row's figure is the median over the rounds. The ratio is the time
+The spectrogram's rounds run first, then the rfft's; each round times every
+case of its row once, in an order that changes from round to round; a
+figure is the median over the rounds. The ratio is the time
 with the backend over the time without (below 1: faster with it).
 """
 
@@ -65,15 +66,19 @@ def main():
         del plain, ours
     times = {key: [] for key in cases}
     load_before = load_average()
-    order = list(cases)
-    for _ in range(args.rounds):
-        random.shuffle(order)
-        for key in order:
-            call, workers = cases[key]
-            started = time.perf_counter()
-            result = call(workers)
-            times[key].append(time.perf_counter() - started)
-            del result
+    # One row after the other: the spectrogram's gigabytes of fresh pages
+    # would otherwise slow whichever threaded call comes after them. Within a
+    # row the cases are interleaved.
+    for label, _ in rows:
+        order = [key for key in cases if key[0] == label]
+        for _ in range(args.rounds):
+            random.shuffle(order)
+            for key in order:
+                call, workers = cases[key]
+                started = time.perf_counter()
+                result = call(workers)
+                times[key].append(time.perf_counter() - started)
+                del result
     load_after = load_average()
 
     print("processor: %s" % processor())

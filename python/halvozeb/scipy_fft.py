@@ -18,10 +18,8 @@ other lengths, plan objects, other functions, arguments scipy would refuse)
 returns NotImplemented, so scipy runs its own code and raises its own errors.
 """
 
-import concurrent.futures
 import operator
 import os
-import threading
 
 import numpy as np
 
@@ -118,37 +116,7 @@ def _resized(x, n, axis):
     return padded
 
 
-# ---- Rows over threads --------------------------------------------------------------
-
-_pool = None
-_pool_size = 0
-_pool_lock = threading.Lock()
-
-
-def _executor(workers):
-    # Threads that live on keep their tables cached from call to call.
-    global _pool, _pool_size
-    with _pool_lock:
-        if _pool is None or _pool_size < workers:
-            if _pool is not None:
-                _pool.shutdown(wait=False)
-            _pool = concurrent.futures.ThreadPoolExecutor(max_workers=workers,
-                                                          thread_name_prefix="halvozeb-fft")
-            _pool_size = workers
-        return _pool
-
-
-def _over_rows(work, rows, workers):
-    """work(first, stop) over rows 0..rows-1, split into at most workers parts."""
-    parts = min(workers, rows)
-    if parts <= 1:
-        work(0, rows)
-        return
-    bounds = [rows * k // parts for k in range(parts + 1)]
-    futures = [_executor(workers).submit(work, bounds[k], bounds[k + 1]) for k in range(parts)]
-    for future in futures:
-        future.result()
-
+# ---- Rows, over the extension's threads ---------------------------------------------
 
 def _rows_last(x):
     """x with the transform axis last as a 2-D array of rows: a view where
@@ -161,32 +129,19 @@ def _rows_last(x):
 def _complex_along(x, axis, inverse, scale, workers):
     moved = np.moveaxis(x, axis, -1)
     out = np.empty(moved.shape, _COMPLEX64)
-    rows = out.reshape(-1, out.shape[-1])
-    source = moved.reshape(-1, moved.shape[-1]) if moved.flags.c_contiguous else None
-
-    def work(first, stop):
-        if source is not None:
-            rows[first:stop] = source[first:stop]
-        _core.fft_rows(rows[first:stop], inverse, scale, False, False)
-
-    if source is None:
-        out[...] = moved
-    _over_rows(work, rows.shape[0], workers)
+    out[...] = moved
+    _core.fft_rows(out, inverse, scale, False, False, workers)
     return np.moveaxis(out, -1, axis)
 
 
 def _real_forward_last(x, workers):
     rows = _rows_last(x)
-    out = np.empty((rows.shape[0], rows.shape[1] // 2 + 1), _COMPLEX64)
-    _over_rows(lambda first, stop: _core.rfft_rows(rows[first:stop], out[first:stop]), rows.shape[0], workers)
+    out = _core.rfft_rows(rows, None, workers)
     return out.reshape(x.shape[:-1] + (out.shape[1],))
 
 
 def _real_inverse_last(x, n, scale, workers):
-    rows = _rows_last(x)
-    out = np.empty((rows.shape[0], n), _FLOAT32)
-    _over_rows(lambda first, stop: _core.irfft_rows(rows[first:stop], n, scale, out[first:stop]), rows.shape[0],
-               workers)
+    out = _core.irfft_rows(_rows_last(x), n, scale, None, workers)
     return out.reshape(x.shape[:-1] + (n,))
 
 

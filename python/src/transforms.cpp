@@ -9,6 +9,7 @@
 #include "arguments.h"
 #include "real_split.h"
 #include "rows.h"
+#include "workers.h"
 
 namespace halvozeb {
 namespace {
@@ -57,20 +58,29 @@ py::array_t<T> rowsOut(py::handle out, const std::vector<py::ssize_t>& shape, Ki
 
 // fft_rows(x, inverse, scale, in_bitrev, out_bitrev): every row of complex64
 // x along its last axis, in place.
-void fftRows(py::handle object, FftOptions options) {
+int partsFor(int workers, py::ssize_t rows) {
+  if (workers < 1) valueError("workers must be at least 1, not " + std::to_string(workers));
+  return static_cast<int>(std::min<py::ssize_t>(workers, std::max<py::ssize_t>(rows, 1)));
+}
+
+void fftRows(py::handle object, FftOptions options, int workers) {
   py::array x = typedArray(object, Kind::Complex, "fft: x");
   requireWritable(x, "fft: x");
   if (x.ndim() == 0) valueError("fft: x must have at least one dimension");
   const int32_t flags = fftFlags(options);
   const Rows rows(x);
   const int order = orderOfLength(rows.length(), "fft");
+  const int parts = partsFor(workers, rows.count());
   py::gil_scoped_release unlocked;
-  eachRowInPlace(rows, 0, rows.count(), [&](FloatComplex* row) { zebcFft(row, order, flags); });
+  runParts(parts, [&](int part) {
+    const RowRange range = rowsOfPart(rows.count(), parts, part);
+    eachRowInPlace(rows, range.first, range.count, [&](FloatComplex* row) { zebcFft(row, order, flags); });
+  });
 }
 
 // rfft_rows(x): the n/2 + 1 bins of every row of float32 x along its last
 // axis, as a new C-contiguous complex64 array.
-py::array rfftRows(py::handle object, py::handle into) {
+py::array rfftRows(py::handle object, py::handle into, int workers) {
   py::array x = typedArray(object, Kind::Real, "rfft: x");
   if (x.ndim() == 0) valueError("rfft: x must have at least one dimension");
   const Rows rows(x);
@@ -81,27 +91,31 @@ py::array rfftRows(py::handle object, py::handle into) {
   py::array_t<Complex> spectrum = rowsOut<Complex>(into, shape, Kind::Complex, "rfft: out");
   Complex* out = spectrum.mutable_data();
   const py::ssize_t bins = n / 2 + 1;
+  const int parts = partsFor(workers, rows.count());
   {
     py::gil_scoped_release unlocked;
-    // Each row is transformed in a scratch vector that stays in the cache,
-    // and split from there into its place in the result.
-    std::vector<Complex> scratch(static_cast<std::size_t>(n / 2 + 1));
-    auto* packed = reinterpret_cast<float*>(scratch.data());
-    py::ssize_t r = 0;
-    rows.each(0, rows.count(), [&](char* row) {
-      Complex* X = out + r++ * bins;
-      if (n == 1) {
-        float sample;
-        std::memcpy(&sample, row, sizeof sample);
-        X[0] = Complex(sample, 0.0f);
-        return;
-      }
-      if (step == static_cast<py::ssize_t>(sizeof(float)))
-        std::memcpy(packed, row, static_cast<std::size_t>(n) * sizeof(float));
-      else
-        for (py::ssize_t k = 0; k < n; ++k) std::memcpy(&packed[k], row + k * step, sizeof(float));
-      zebcFft(reinterpret_cast<FloatComplex*>(scratch.data()), order - 1, FFT_FORWARD);
-      splitForward(scratch.data(), X, n);
+    runParts(parts, [&](int part) {
+      const RowRange range = rowsOfPart(rows.count(), parts, part);
+      // Each row is transformed in a scratch vector that stays in the
+      // cache, and split from there into its place in the result.
+      std::vector<Complex> scratch(static_cast<std::size_t>(n / 2 + 1));
+      auto* packed = reinterpret_cast<float*>(scratch.data());
+      py::ssize_t r = range.first;
+      rows.each(range.first, range.count, [&](char* row) {
+        Complex* X = out + r++ * bins;
+        if (n == 1) {
+          float sample;
+          std::memcpy(&sample, row, sizeof sample);
+          X[0] = Complex(sample, 0.0f);
+          return;
+        }
+        if (step == static_cast<py::ssize_t>(sizeof(float)))
+          std::memcpy(packed, row, static_cast<std::size_t>(n) * sizeof(float));
+        else
+          for (py::ssize_t k = 0; k < n; ++k) std::memcpy(&packed[k], row + k * step, sizeof(float));
+        zebcFft(reinterpret_cast<FloatComplex*>(scratch.data()), order - 1, FFT_FORWARD);
+        splitForward(scratch.data(), X, n);
+      });
     });
   }
   return spectrum;
@@ -109,7 +123,7 @@ py::array rfftRows(py::handle object, py::handle into) {
 
 // irfft_rows(X, n, scale): n float32 samples from the n/2 + 1 bins of every
 // row of complex64 X along its last axis, as a new C-contiguous array.
-py::array irfftRows(py::handle object, py::ssize_t n, bool scale, py::handle into) {
+py::array irfftRows(py::handle object, py::ssize_t n, bool scale, py::handle into, int workers) {
   py::array X = typedArray(object, Kind::Complex, "irfft: x");
   if (X.ndim() == 0) valueError("irfft: x must have at least one dimension");
   const int order = orderOfLength(n, "irfft");
@@ -124,19 +138,24 @@ py::array irfftRows(py::handle object, py::ssize_t n, bool scale, py::handle int
   shape.back() = n;
   py::array_t<float> signal = rowsOut<float>(into, shape, Kind::Real, "irfft: out");
   float* out = signal.mutable_data();
+  const int parts = partsFor(workers, rows.count());
   {
     py::gil_scoped_release unlocked;
-    py::ssize_t r = 0;
-    rows.each(0, rows.count(), [&](char* row) {
-      float* samples = out + r++ * n;
-      const auto* bins = reinterpret_cast<const Complex*>(row);
-      if (n == 1) {
-        samples[0] = bins[0].real();
-        return;
-      }
-      auto* packed = reinterpret_cast<Complex*>(samples);
-      splitInverse(bins, step, packed, n, scale ? 0.5f : 1.0f);
-      zebcFft(reinterpret_cast<FloatComplex*>(packed), order - 1, scale ? FFT_INVERSE : FFT_INVERSE | FFT_NO_SCALE);
+    runParts(parts, [&](int part) {
+      const RowRange range = rowsOfPart(rows.count(), parts, part);
+      py::ssize_t r = range.first;
+      rows.each(range.first, range.count, [&](char* row) {
+        float* samples = out + r++ * n;
+        const auto* bins = reinterpret_cast<const Complex*>(row);
+        if (n == 1) {
+          samples[0] = bins[0].real();
+          return;
+        }
+        auto* packed = reinterpret_cast<Complex*>(samples);
+        splitInverse(bins, step, packed, n, scale ? 0.5f : 1.0f);
+        zebcFft(reinterpret_cast<FloatComplex*>(packed), order - 1,
+                scale ? FFT_INVERSE : FFT_INVERSE | FFT_NO_SCALE);
+      });
     });
   }
   return signal;
@@ -168,18 +187,18 @@ void tables(int order, bool outBitrev, int32_t action, const char* name) {
 void registerTransforms(py::module_& m) {
   m.def(
       "fft_rows",
-      [](py::handle x, bool inverse, bool scale, bool inBitrev, bool outBitrev) {
-        fftRows(x, FftOptions{inverse, scale, inBitrev, outBitrev});
+      [](py::handle x, bool inverse, bool scale, bool inBitrev, bool outBitrev, int workers) {
+        fftRows(x, FftOptions{inverse, scale, inBitrev, outBitrev}, workers);
       },
       py::arg("x"), py::arg("inverse").noconvert(), py::arg("scale").noconvert(), py::arg("in_bitrev").noconvert(),
-      py::arg("out_bitrev").noconvert());
+      py::arg("out_bitrev").noconvert(), py::arg("workers") = 1);
   m.def("hann_rows", &hannRows, py::arg("x"));
   m.def(
       "order_of", [](py::ssize_t n, const std::string& name) { return orderOfLength(n, name); }, py::arg("n"),
       py::arg("name"));
-  m.def("rfft_rows", &rfftRows, py::arg("x"), py::arg("out") = py::none());
+  m.def("rfft_rows", &rfftRows, py::arg("x"), py::arg("out") = py::none(), py::arg("workers") = 1);
   m.def("irfft_rows", &irfftRows, py::arg("x"), py::arg("n"), py::arg("scale").noconvert(),
-        py::arg("out") = py::none());
+        py::arg("out") = py::none(), py::arg("workers") = 1);
   m.def(
       "fft_init", [](int order, bool outBitrev) { tables(order, outBitrev, FFT_INIT, "fft_init"); },
       py::arg("order"), py::arg("out_bitrev").noconvert());

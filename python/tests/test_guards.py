@@ -131,3 +131,24 @@ def test_result_array_given_to_the_batched_real_transforms(kind):
     assert_raises_isolated(ValueError, lambda: call(strided), match="contiguous")
     other = np.zeros(shape, F if dtype == C else C)
     assert_raises_isolated(TypeError, lambda: call(other))
+
+
+@pytest.mark.parametrize("kind", ["fft", "rfft", "irfft"])
+def test_worker_threads_split_rows_and_survive_fork(kind):
+    from halvozeb import _core
+
+    rng = np.random.default_rng(7)
+    calls = {
+        "fft": (lambda w: (lambda x: (_core.fft_rows(x, False, True, False, False, w), x)[1])(base_c.copy())),
+        "rfft": lambda w: _core.rfft_rows(base_r, None, w),
+        "irfft": lambda w: _core.irfft_rows(base_c[:, :33], 64, True, None, w),
+    }
+    base_c = (rng.standard_normal((37, 64)) + 1j * rng.standard_normal((37, 64))).astype(C)
+    base_r = rng.standard_normal((37, 64)).astype(F)
+    one = calls[kind](1)
+    for workers in (2, 5, 37, 100):
+        np.testing.assert_array_equal(calls[kind](workers), one)
+    assert_raises_isolated(ValueError, lambda: calls[kind](0), match="workers")
+    # A forked child has none of the parent's pool threads: it starts its own.
+    classes, text = run_isolated(lambda: np.testing.assert_array_equal(calls[kind](4), one))
+    assert classes == (), "%s: %s" % (classes[0] if classes else "", text)

@@ -116,9 +116,9 @@ def test_workers_from_the_scipy_context(monkeypatch):
     x = real((64, 256))
     one, _ = under_backend(lambda: scipy_fft.rfft(x, workers=1))
     seen = []
-    split = backend._over_rows
-    monkeypatch.setattr(backend, "_over_rows", lambda work, rows, workers: (seen.append(workers),
-                                                                           split(work, rows, workers)))
+    split = backend._core.rfft_rows
+    monkeypatch.setattr(backend._core, "rfft_rows", lambda rows, out, workers: (seen.append(workers),
+                                                                               split(rows, out, workers))[1])
     with scipy_fft.set_workers(3):
         many, counter = under_backend(lambda: scipy_fft.rfft(x))
     assert counter.handled == ["rfft"] and seen == [3]
