@@ -13,6 +13,13 @@ import pytest
 # Set by the runs on an emulated processor, which must bind that tier.
 EXPECTED_LIBRARY = os.environ.get("HALVOZEB_EXPECT_LIBRARY")
 
+# qemu-user fails an assertion of its own ("qemu_plugin_vcpu_init_hook") in
+# a child forked after the extension's worker threads have started, so the
+# tests that start them run natively only (the row split is the same code
+# on every tier).
+starts_worker_threads = pytest.mark.skipif(bool(EXPECTED_LIBRARY),
+                                           reason="qemu-user cannot fork once worker threads run")
+
 
 def _describe(status):
     if os.WIFEXITED(status):

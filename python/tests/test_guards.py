@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import halvozeb as zeb
-from conftest import Guarded, assert_raises_isolated, run_isolated
+from conftest import Guarded, assert_raises_isolated, run_isolated, starts_worker_threads
 
 F = np.float32
 C = np.complex64
@@ -133,6 +133,7 @@ def test_result_array_given_to_the_batched_real_transforms(kind):
     assert_raises_isolated(TypeError, lambda: call(other))
 
 
+@starts_worker_threads
 @pytest.mark.parametrize("kind", ["fft", "rfft", "irfft"])
 def test_worker_threads_split_rows_and_survive_fork(kind):
     from halvozeb import _core

@@ -9,7 +9,7 @@ scipy_fft = pytest.importorskip("scipy.fft")
 signal = pytest.importorskip("scipy.signal")
 
 import halvozeb.scipy_fft as backend  # noqa: E402
-from conftest import run_isolated  # noqa: E402
+from conftest import run_isolated, starts_worker_threads  # noqa: E402
 
 EPS = np.finfo(np.float32).eps
 rng = np.random.default_rng(18)
@@ -100,6 +100,7 @@ def test_handled_calls_agree_with_scipy(name, x, options, points, norm):
     np.testing.assert_array_equal(x, before)  # overwrite_x allows, does not require
 
 
+@starts_worker_threads
 @pytest.mark.parametrize("workers", [2, 4, -1])
 @pytest.mark.parametrize("name,x", [("fft", cplx((37, 64))), ("ifft", cplx((5, 2, 128))), ("rfft", real((37, 256))),
                                     ("irfft", cplx((37, 129))), ("rfftn", real((8, 16, 32))),
@@ -112,6 +113,7 @@ def test_workers_give_the_single_thread_result(name, x, workers):
     np.testing.assert_array_equal(many, one)
 
 
+@starts_worker_threads
 def test_workers_from_the_scipy_context(monkeypatch):
     x = real((64, 256))
     one, _ = under_backend(lambda: scipy_fft.rfft(x, workers=1))
