@@ -108,7 +108,7 @@ private:
     }
 
     void workerLoop() {
-        BlockAnalyzer analyzer(layout_.order);
+        BlockAnalyzer analyzer(layout_.order, layout_.window);
         std::vector<float> values(static_cast<size_t>(layout_.bins));
         std::vector<float> scratch(static_cast<size_t>(layout_.bins));
         for (;;) {
@@ -189,7 +189,7 @@ RunResult averageSpectrum(SampleSource& source, const BlockLayout& layout, int t
     out.power.assign(static_cast<size_t>(layout.bins), 0.0);
     out.blocks = layout.blocks;
     {
-        BlockAnalyzer analyzer(layout.order);
+        BlockAnalyzer analyzer(layout.order, layout.window);
         if (!analyzer.ok()) return RunResult{false, "out of memory for the FFT buffers"};
         out.windowSum = analyzer.windowSum();
         out.windowSquareSum = analyzer.windowSquareSum();

@@ -17,6 +17,7 @@ struct BlockLayout {
     int hop = 512;
     int bins = 513;
     int64_t blocks = 0;  // full blocks in the source; at least one, zero-padded
+    const float* window = nullptr;  // size coefficients; null: the library's Hann
 };
 
 BlockLayout blockLayout(int order, int hop, int64_t frames);

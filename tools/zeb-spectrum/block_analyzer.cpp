@@ -1,14 +1,24 @@
 #include "block_analyzer.h"
 
-BlockAnalyzer::BlockAnalyzer(int order) : order_(order), size_(1 << order), bins_(size_ / 2 + 1) {
+BlockAnalyzer::BlockAnalyzer(int order, const float* window)
+    : order_(order), size_(1 << order), bins_(size_ / 2 + 1), window_(window) {
     block_ = zebcMalloc(size_);
     if (block_ == nullptr) return;
-    // The window's own sums, measured on a block of ones, set the scale.
-    zebcbSet(1.0f, 0.0f, block_, size_);
-    zebcWinHann(block_, size_);
-    for (int k = 0; k < size_; ++k) windowSum_ += block_[k].re;
-    zebcWinHann(block_, size_);
-    for (int k = 0; k < size_; ++k) windowSquareSum_ += block_[k].re;
+    if (window_ != nullptr) {
+        windowed_ = zebsMalloc(size_);
+        if (windowed_ == nullptr) return;
+        for (int k = 0; k < size_; ++k) {
+            windowSum_ += window_[k];
+            windowSquareSum_ += static_cast<double>(window_[k]) * window_[k];
+        }
+    } else {
+        // The window's own sums, measured on a block of ones, set the scale.
+        zebcbSet(1.0f, 0.0f, block_, size_);
+        zebcWinHann(block_, size_);
+        for (int k = 0; k < size_; ++k) windowSum_ += block_[k].re;
+        zebcWinHann(block_, size_);
+        for (int k = 0; k < size_; ++k) windowSquareSum_ += block_[k].re;
+    }
     // A sine of amplitude A centred on a bin has |X| = A sum(w) / 2.
     scale_ = static_cast<float>(2.0 / windowSum_);
     ok_ = true;
@@ -18,11 +28,18 @@ BlockAnalyzer::~BlockAnalyzer() {
     // The tables live in this thread's context, which does not free them.
     if (ok_) zebcFft(block_, order_, FFT_RELEASE);
     zebFree(block_);
+    zebFree(windowed_);
 }
 
 void BlockAnalyzer::magnitudes(const float* samples, float* out) {
-    for (int k = 0; k < size_; ++k) block_[k] = FloatComplex{samples[k], 0.0f};
-    zebcWinHann(block_, size_);
+    if (window_ != nullptr) {
+        zebsbCopy(samples, windowed_, size_);
+        zebsbMpy2(window_, windowed_, size_);
+        for (int k = 0; k < size_; ++k) block_[k] = FloatComplex{windowed_[k], 0.0f};
+    } else {
+        for (int k = 0; k < size_; ++k) block_[k] = FloatComplex{samples[k], 0.0f};
+        zebcWinHann(block_, size_);
+    }
     zebcFft(block_, order_, FFT_FORWARD);
     zebcbMag(block_, out, bins_);
     zebsbMpy1(scale_, out, bins_);

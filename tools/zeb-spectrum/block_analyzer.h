@@ -9,7 +9,9 @@
 
 class BlockAnalyzer {
 public:
-    explicit BlockAnalyzer(int order);
+    // window: size coefficients applied by a multiply; null for the
+    // library's Hann window.
+    explicit BlockAnalyzer(int order, const float* window = nullptr);
     ~BlockAnalyzer();
     BlockAnalyzer(const BlockAnalyzer&) = delete;
     BlockAnalyzer& operator=(const BlockAnalyzer&) = delete;
@@ -41,6 +43,8 @@ private:
     double windowSum_ = 0.0;
     double windowSquareSum_ = 0.0;
     FloatComplex* block_ = nullptr;
+    const float* window_ = nullptr;
+    float* windowed_ = nullptr;
 };
 
 // Levels to display codes 0..255 through the library: bottom maps to 0,

@@ -36,6 +36,8 @@ public:
         info_.format = "built-in two-tone signal";
     }
     const AudioInfo& info() const override { return info_; }
+    // One block long: nothing to select from.
+    bool selectFrames(int64_t, int64_t) override { return false; }
     int64_t read(float* dst, int64_t count) override {
         const int64_t n = std::min<int64_t>(count, samples_ - position_);
         for (int64_t i = 0; i < n; ++i, ++position_) {

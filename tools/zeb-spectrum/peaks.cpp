@@ -7,16 +7,18 @@
 
 namespace {
 
-// A Hann window spreads a tone over its main lobe of +-2 bins; +-3 bins
-// hold all but 0.0005 dB of its power wherever it falls between bins.
-constexpr int kLobe = 3;
+// A window spreads a tone over its main lobe (+-2 bins for Hann); one bin
+// more on each side holds all but 0.0005 dB of its power wherever it falls
+// between bins.
+int lobeReach(double lobeBins) { return static_cast<int>(ceil(lobeBins - 1e-9)) + 1; }
 
 double decibels(double power) { return 10.0 * log10(std::max(power, 1e-30)); }
 
 }  // namespace
 
 std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int last, double binHz, double enbw,
-                            double minLevel, int count) {
+                            double minLevel, int count, double lobeBins) {
+    const int kLobe = lobeReach(lobeBins);
     const int bins = static_cast<int>(power.size());
     std::vector<int> candidates;
     for (int k = std::max(first, 1); k <= std::min(last, bins - 2); ++k)

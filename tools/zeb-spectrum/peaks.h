@@ -11,6 +11,7 @@ struct Peak {
 
 // Local maxima of power (relative to a full-scale sine) within bins
 // [first, last] and above minLevel dBFS, strongest first, at most count.
-// enbw is the window's equivalent noise bandwidth in bins.
+// enbw is the window's equivalent noise bandwidth in bins, lobeBins the
+// half-width of its main lobe.
 std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int last, double binHz, double enbw,
-                            double minLevel, int count);
+                            double minLevel, int count, double lobeBins = 2.0);

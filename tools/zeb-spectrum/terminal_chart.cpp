@@ -14,7 +14,8 @@ constexpr int kColumns = 64;
 constexpr int kRows = 16;
 }  // namespace
 
-void printTerminalChart(const std::vector<uint8_t>& codes, double bottom, double top, double fmin, double fmax) {
+void printTerminalChart(FILE* out, const std::vector<uint8_t>& codes, double bottom, double top, double fmin,
+                        double fmax, const std::string& unit) {
     const int bins = static_cast<int>(codes.size());
     int heights[kColumns];
     for (int c = 0; c < kColumns; ++c) {
@@ -26,11 +27,11 @@ void printTerminalChart(const std::vector<uint8_t>& codes, double bottom, double
     }
     for (int row = kRows; row >= 1; --row) {
         if (row == kRows || row % 4 == 0)
-            printf("%7.1f dBFS |", bottom + (top - bottom) * row / kRows);
+            fprintf(out, "%7.1f %-5s|", bottom + (top - bottom) * row / kRows, unit.c_str());
         else
-            printf("             |");
-        for (int c = 0; c < kColumns; ++c) putchar(heights[c] >= row ? '#' : ' ');
-        putchar('\n');
+            fprintf(out, "             |");
+        for (int c = 0; c < kColumns; ++c) fputc(heights[c] >= row ? '#' : ' ', out);
+        fputc('\n', out);
     }
     // The axis, with ticks at round frequencies and their labels in kHz.
     double step = 1.0;
@@ -48,6 +49,6 @@ void printTerminalChart(const std::vector<uint8_t>& codes, double bottom, double
         labelsEnd = start + text.size();
     }
     labels.resize(labelsEnd);
-    printf("%7.1f dBFS +%s\n", bottom, axis.c_str());
-    printf("              %s kHz\n", labels.c_str());
+    fprintf(out, "%7.1f %-5s+%s\n", bottom, unit.c_str(), axis.c_str());
+    fprintf(out, "              %s kHz\n", labels.c_str());
 }

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
+#include <string>
 #include <vector>
 
-// codes: display codes (0..255 for bottom..top dBFS) of the bins shown,
+// codes: display codes (0..255 for bottom..top in unit, "dBFS" or "dB/Hz") of the bins shown,
 // which span fmin..fmax Hz.
-void printTerminalChart(const std::vector<uint8_t>& codes, double bottom, double top, double fmin, double fmax);
+void printTerminalChart(FILE* out, const std::vector<uint8_t>& codes, double bottom, double top, double fmin,
+                        double fmax, const std::string& unit);

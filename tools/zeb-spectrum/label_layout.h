@@ -1,0 +1,32 @@
+// Places the peak labels of a plot: each next to its dot, inside the frame,
+// clear of every other label and of every dot, with a leader line from the
+// dot when the label had to move away from it.
+#pragma once
+
+#include <vector>
+
+struct Box {
+    double left, top, width, height;
+    double right() const { return left + width; }
+    double bottom() const { return top + height; }
+};
+
+bool overlaps(const Box& a, const Box& b);
+bool inside(const Box& inner, const Box& outer);
+
+struct LabelRequest {
+    double x, y;           // the dot
+    double width, height;  // the label's box
+};
+
+struct LabelPlace {
+    bool placed = false;  // false only when the frame has no room left
+    Box box{};
+    bool leader = false;            // a line from the dot to the box
+    double leaderX = 0, leaderY = 0;  // where the line meets the box
+};
+
+// Labels in the order given (the strongest peak first gets the best place).
+// `dotRadius` is kept clear around every dot, `gap` between boxes.
+std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& labels, const Box& frame, double dotRadius,
+                                    double gap);
