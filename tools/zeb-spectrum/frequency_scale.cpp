@@ -45,18 +45,6 @@ std::string shortHz(double hz) {
     return text;
 }
 
-// The rounder of the values near hz: two significant digits at most, and
-// of those the ones ending in 0 or 5 first.
-double roundHz(double hz, double tolerance) {
-    if (hz <= 0.0) return 0.0;
-    const double power = pow(10.0, floor(log10(hz)));
-    for (double step : {1.0, 0.5, 0.2, 0.1}) {
-        const double value = round(hz / (power * step)) * power * step;
-        if (fabs(value - hz) <= tolerance) return value;
-    }
-    return round(hz / (power * 0.1)) * power * 0.1;
-}
-
 }  // namespace
 
 FrequencyScale::FrequencyScale(FrequencyScaleKind kind, double fmin, double fmax)
@@ -105,17 +93,19 @@ std::vector<FrequencyTick> FrequencyScale::ticks(double pixels, double labelPixe
         return ticks;
     }
     if (kind_ == FrequencyScaleKind::Mel) {
-        // Round frequencies near even steps of mel, none closer than a label.
-        const int wanted = std::clamp(static_cast<int>(pixels / (labelPixels * 1.8)), 2, 12);
-        double lastAt = -1e9;
-        for (int i = 0; i <= wanted; ++i) {
-            const double target = frequency(static_cast<double>(i) / wanted);
-            const double spacing = frequency(std::min(1.0, (i + 0.5) / wanted)) - frequency((i - 0.5) / wanted);
-            const double hz = roundHz(target, fabs(spacing) * 0.4);
+        // Round frequencies, from the bottom up, each at least a label's room
+        // (and a twelfth of the axis) above the last.
+        const double spacing = std::max(labelPixels * 1.5, pixels / 12.0);
+        std::vector<double> candidates;
+        if (fmin_ <= 0.0) candidates.push_back(0.0);
+        for (double decade = pow(10.0, floor(log10(std::max(fmin_, 1.0)))); decade <= fmax_; decade *= 10.0)
+            for (double m : {1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0}) candidates.push_back(m * decade);
+        double last = -HUGE_VAL;
+        for (double hz : candidates) {
             if (hz < fmin_ - slack || hz > fmax_ + slack) continue;
             const double at = position(hz) * pixels;
-            if (at - lastAt < labelPixels * 1.2) continue;
-            lastAt = at;
+            if (at - last < spacing) continue;
+            last = at;
             ticks.push_back({hz, shortHz(hz)});
         }
         return ticks;
@@ -139,8 +129,8 @@ std::vector<FrequencyTick> FrequencyScale::ticks(double pixels, double labelPixe
     int labels = 0;
     for (const FrequencyTick& t : ticks) labels += !t.label.empty();
     if (labels < 2) {
-        ticks.insert(ticks.begin(), {fmin_, shortHz(roundHz(fmin_, fmin_ * 0.01))});
-        ticks.push_back({fmax_, shortHz(roundHz(fmax_, fmax_ * 0.01))});
+        ticks.insert(ticks.begin(), {fmin_, shortHz(fmin_)});
+        ticks.push_back({fmax_, shortHz(fmax_)});
     }
     return ticks;
 }
