@@ -1,6 +1,7 @@
 // Places the peak labels of a plot: each next to its dot, inside the frame,
-// clear of every other label and of every dot, with a leader line from the
-// dot when the label had to move away from it.
+// clear of every other label, dot and leader line, with a leader line from
+// the dot when the label had to move away from it, and nearer its own dot
+// than any other where there is such a place.
 #pragma once
 
 #include <vector>
@@ -13,6 +14,8 @@ struct Box {
 
 bool overlaps(const Box& a, const Box& b);
 bool inside(const Box& inner, const Box& outer);
+// Whether the segment from (x0, y0) to (x1, y1) passes through the box.
+bool segmentCrosses(double x0, double y0, double x1, double y1, const Box& box);
 
 struct LabelRequest {
     double x, y;           // the dot

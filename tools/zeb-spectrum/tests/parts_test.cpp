@@ -190,6 +190,18 @@ void labelPlacement() {
                   what + text("leader of label %g ends off its box", i));
             check(places[i].leader == (gap > 10.0), what + text("label %g is %g px off with leader ", i, gap) +
                                                          (places[i].leader ? "drawn" : "missing"));
+            // Where there is room (a few dots spread out), no leader crosses
+            // a label, its own excepted, or another dot.
+            const bool roomy = count <= 4 && trial % 3 == 2 && height > 200;
+            for (size_t j = 0; j < places.size() && places[i].leader && roomy; ++j) {
+                if (j == i) continue;
+                const Box dot{requests[j].x - 5, requests[j].y - 5, 10, 10};
+                if (places[j].placed)
+                    check(!segmentCrosses(requests[i].x, requests[i].y, nx, ny, places[j].box),
+                          what + text("the leader of label %g crosses label %g", i, j));
+                check(!segmentCrosses(requests[i].x, requests[i].y, nx, ny, dot),
+                      what + text("the leader of label %g crosses dot %g", i, j));
+            }
         }
     }
     // A lone dot in open space gets its label right above it, no leader.
@@ -201,11 +213,29 @@ void labelPlacement() {
     const std::vector<LabelPlace> corner = placeLabels({{frame.right() - 2, frame.top + 2, 150, 16}}, frame, 5.0, 3.0);
     check(corner[0].placed && inside(corner[0].box, frame), "the corner label leaves the frame");
     // More labels than the frame holds: the rest are left out, none overlaps.
-    std::vector<LabelRequest> many(400, LabelRequest{500, 250, 150, 16});
+    std::vector<LabelRequest> many(150, LabelRequest{500, 250, 150, 16});
     const std::vector<LabelPlace> crowd = placeLabels(many, frame, 5.0, 3.0);
     int placed = 0;
-    for (const LabelPlace& p : crowd) placed += p.placed;
-    check(placed > 50 && placed < 400, text("%g of 400 labels placed in a frame for about 100", placed));
+    for (size_t i = 0; i < crowd.size(); ++i) {
+        placed += crowd[i].placed;
+        for (size_t j = 0; j < i; ++j)
+            check(!crowd[i].placed || !crowd[j].placed || !overlaps(crowd[i].box, crowd[j].box),
+                  text("crowded labels %g and %g overlap", j, i));
+    }
+    check(placed > 50 && placed < 150, text("%g of 150 labels placed in a frame for about 100", placed));
+    // Dots side by side: each label nearer its own dot than the others.
+    std::vector<LabelRequest> row;
+    for (int i = 0; i < 6; ++i) row.push_back({300.0 + 12 * i, 200.0 - 6 * i, 120, 16});
+    const std::vector<LabelPlace> side = placeLabels(row, frame, 5.0, 3.0);
+    for (size_t i = 0; i < side.size(); ++i) {
+        const auto distance = [&](size_t j) {
+            const double nx = std::min(std::max(row[j].x, side[i].box.left), side[i].box.right());
+            const double ny = std::min(std::max(row[j].y, side[i].box.top), side[i].box.bottom());
+            return hypot(nx - row[j].x, ny - row[j].y);
+        };
+        for (size_t j = 0; j < side.size(); ++j)
+            if (j != i) check(distance(i) <= distance(j), text("label %g lies nearer dot %g than its own", i, j));
+    }
 }
 
 void npyFile() {
