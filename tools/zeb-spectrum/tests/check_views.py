@@ -369,6 +369,10 @@ def check_plot_size(work):
         changed = np.flatnonzero((a != b).any(axis=(1, 2)))
         check(len(changed) > 0 and changed.max() < 36, "%s: --title changed rows %s" % (
             mode, changed[[0, -1]] if len(changed) else "none"))
+    # --top and --range set the scale: the chart's first and last labels.
+    result = run(["--top", "-10", "--range", "50", "-o", "top.png", "tone.wav"])
+    labels = re.findall(r"^ *(-?\d+\.\d) dBFS ", result.stdout, re.M)
+    check(labels[:1] == ["-10.0"] and labels[-1:] == ["-60.0"], "--top -10 --range 50: chart labels %s" % labels)
     # The spectrogram's columns follow the width.
     run(["-m", "spectrogram", "--width", "2000", "-o", "wide.png", "-q", "tone.wav"])
     codes = spectrogram_codes("wide.png")
