@@ -52,9 +52,10 @@ struct Leader {
 }  // namespace
 
 std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& labels, const Box& frame, double dotRadius,
-                                    double gap) {
+                                    double gap, const std::vector<Box>& keepClear,
+                                    const std::vector<CurveTrace>& traces) {
     std::vector<LabelPlace> places(labels.size());
-    std::vector<Box> taken;
+    std::vector<Box> taken = keepClear;
     std::vector<Leader> leaders;
     std::vector<Box> dots;
     for (const LabelRequest& l : labels)
@@ -92,6 +93,14 @@ std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& labels, con
                     penalty += 1e4;
                     break;
                 }
+            // Each pixel column of a curve hidden weighs as a few pixels further off.
+            for (const CurveTrace& trace : traces) {
+                const int from = std::max(0, static_cast<int>(floor(box.left - trace.left)));
+                const int to = std::min(static_cast<int>(trace.columns.size()),
+                                        static_cast<int>(ceil(box.right() - trace.left)));
+                for (int c = from; c < to; ++c)
+                    if (trace.columns[c].first <= box.bottom() && trace.columns[c].second >= box.top) penalty += 3.0;
+            }
             return distance + penalty;
         };
 

@@ -4,6 +4,7 @@
 // than any other where there is such a place.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 struct Box {
@@ -31,5 +32,15 @@ struct LabelPlace {
 
 // Labels in the order given (the strongest peak first gets the best place).
 // `dotRadius` is kept clear around every dot, `gap` between boxes.
+// What labels had better not hide: the rows a curve passes through in each
+// pixel column from `left` on (top, bottom).
+struct CurveTrace {
+    double left = 0.0;
+    std::vector<std::pair<double, double>> columns;
+};
+
+// keepClear: boxes no label may cover (a legend); traces: curves a label
+// covers only where no place nearby leaves them free.
 std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& labels, const Box& frame, double dotRadius,
-                                    double gap);
+                                    double gap, const std::vector<Box>& keepClear = {},
+                                    const std::vector<CurveTrace>& traces = {});

@@ -9,12 +9,14 @@
 class NpyWriter {
 public:
     // Writes the provisional header; false when the file cannot be written.
-    bool begin(FILE* file, int64_t columns);
-    // One row of `columns` values.
+    // With several channels the matrix is rows x channels x columns, each
+    // row's channels written one after another.
+    bool begin(FILE* file, int64_t columns, int channels = 1);
+    // One channel's row of `columns` values.
     bool addRow(const float* values);
     // Rewrites the header with the rows written and leaves the file at its end.
     bool finish();
-    int64_t rows() const { return rows_; }
+    int64_t rows() const { return written_ / channels_; }
 
     // The header's size: a multiple of 64, as NumPy aligns its data.
     static constexpr int kHeaderBytes = 128;
@@ -22,6 +24,7 @@ public:
 private:
     bool writeHeader();
     FILE* file_ = nullptr;
-    int64_t columns_ = 0, rows_ = 0;
+    int64_t columns_ = 0, written_ = 0;
+    int channels_ = 1;
     bool ok_ = false;
 };

@@ -234,21 +234,24 @@ int parseOptions(int argc, char** argv, Options& options) {
              if (error.empty() && !(options.duration > 0.0)) return "--duration " + v + " must be longer than 0";
              return error;
          }},
-        {nullptr, "--channel", "N|mix", "channel to analyse, 1 to the file's count, or mix (default mix)",
+        {nullptr, "--channel", "N|mix|each",
+         "channel to analyse, 1 to the file's count, mix (their mean) or each (each on its own) (default each)",
          [&](const std::string& v) -> std::string {
              long n = 0;
-             if (v == "mix") {
+             if (v == "each") {
+                 options.channel = -1;
+             } else if (v == "mix") {
                  options.channel = 0;
              } else if (readInteger(v, n) && n >= 1 && n <= 1024) {
                  options.channel = static_cast<int>(n);
              } else {
-                 return expected("--channel", v, "a channel number from 1, or mix");
+                 return expected("--channel", v, "a channel number from 1, mix or each");
              }
              return {};
          }},
         {nullptr, "--width", "PIXELS", "width of the plot, 480 to 10000 (default 1200)",
          integerIn("--width", options.width, kMinWidth, kMaxWidth, " pixels")},
-        {nullptr, "--height", "PIXELS", "height of the plot, 300 to 5000 (default 620)",
+        {nullptr, "--height", "PIXELS", "height of the plot, 300 to 5000 (default 620, taller for several channels)",
          integerIn("--height", options.height, kMinHeight, kMaxHeight, " pixels")},
         {nullptr, "--colormap", "MAP", "spectrogram colours: inferno, viridis, magma or gray (default inferno)",
          [&](const std::string& v) -> std::string {
@@ -266,14 +269,14 @@ int parseOptions(int argc, char** argv, Options& options) {
          path("--output", options.output)},
         {nullptr, "--csv", "FILE", "also write the levels as CSV; - for standard output (default none)",
          path("--csv", options.csv)},
-        {nullptr, "--npy", "FILE", "also write the spectrogram as a float32 NumPy matrix, time x frequency, "
-                                   "with its axes in FILE.axes.json (default none)",
+        {nullptr, "--npy", "FILE", "also write the spectrogram as a float32 NumPy matrix, time x (channel x) "
+                                   "frequency, its axes in NAME.axes.json beside NAME.npy (default none)",
          path("--npy", options.npy)},
-        {nullptr, "--threads", "N", "worker threads, 1 to 64 (default one per core, at most 8)",
+        {nullptr, "--threads", "N", "worker threads, 1 to 64 (default one per processor this process may run on)",
          integerIn("--threads", options.threads, 1, 64, "")},
         {nullptr, "--peaks", "N", "peaks listed and labelled in spectrum mode, 0 to 50 (default 5)",
          integerIn("--peaks", options.peaks, 0, 50, "")},
-        {"-q", "--quiet", nullptr, "print nothing but errors; no progress bar",
+        {"-q", "--quiet", nullptr, "print nothing but errors and warnings; no progress bar",
          [&](const std::string&) -> std::string {
              options.quiet = true;
              return {};

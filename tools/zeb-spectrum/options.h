@@ -25,11 +25,11 @@ struct Options {
     double fmin = 0.0;                // Hz
     bool fminGiven = false;
     double fmax = -1.0;               // Hz; negative: the Nyquist frequency
-    int channel = 0;                  // 1-based channel; 0: the mix of all channels
+    int channel = -1;                 // 1-based channel; 0: the mix; -1: each on its own
     std::string output;               // plot (.png, .svg, .pdf); empty: derived from the input's name
     std::string csv;                  // empty: no CSV; "-": standard output
     std::string npy;                  // empty: no .npy
-    int threads = 0;                  // 0: one per core, at most eight
+    int threads = 0;                  // 0: one per processor the process may run on
     int peaks = 5;                    // peaks listed in spectrum mode
     bool quiet = false;
     FrequencyScaleKind frequencyScale = FrequencyScaleKind::Linear;
@@ -37,7 +37,7 @@ struct Options {
     LevelScale scale = LevelScale::Amplitude;
     double start = 0.0;               // s into the file
     double duration = -1.0;           // s; negative: to the end
-    int width = 1200, height = 620;   // pixels (points in SVG and PDF)
+    int width = 1200, height = 0;     // pixels (points in SVG and PDF); height 0: 620, more for several channels
     ColourMap colourMap = ColourMap::Inferno;
     std::string title;                // empty: the input's name and the mode
 };

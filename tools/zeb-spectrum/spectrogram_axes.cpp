@@ -34,11 +34,19 @@ std::string axesPathFor(const std::string& npyPath) {
 bool writeAxes(FILE* file, const SpectrogramAxes& axes) {
     fprintf(file, "%s,\n", kAxesSignature);
     fprintf(file, " \"input\": %s,\n", quoted(axes.input).c_str());
-    fprintf(file, " \"channel\": %s,\n", axes.channel == 0 ? "\"mix\"" : std::to_string(axes.channel).c_str());
+    fputs(" \"channels\": [", file);
+    for (size_t c = 0; c < axes.channels.size(); ++c)
+        fprintf(file, "%s%s", c == 0 ? "" : ", ",
+                axes.channels[c] == 0 ? "\"mix\"" : std::to_string(axes.channels[c]).c_str());
+    fputs("],\n", file);
     fprintf(file, " \"sample_rate\": %.17g,\n \"fft_size\": %d,\n \"hop\": %d,\n", axes.rate, axes.fftSize, axes.hop);
     fprintf(file, " \"window\": %s,\n \"scale\": %s,\n \"unit\": %s,\n", quoted(axes.window).c_str(),
             quoted(axes.scale).c_str(), quoted(axes.unit).c_str());
-    fprintf(file, " \"shape\": [%lld, %d],\n", static_cast<long long>(axes.rows), axes.columns);
+    if (axes.channels.size() > 1)
+        fprintf(file, " \"shape\": [%lld, %zu, %d],\n", static_cast<long long>(axes.rows), axes.channels.size(),
+                axes.columns);
+    else
+        fprintf(file, " \"shape\": [%lld, %d],\n", static_cast<long long>(axes.rows), axes.columns);
     fputs(" \"time_s\": [", file);
     for (int64_t r = 0; r < axes.rows; ++r)
         fprintf(file, r == 0 ? "%.10g" : ", %.10g", axes.firstTime + static_cast<double>(r) * axes.timeStep);

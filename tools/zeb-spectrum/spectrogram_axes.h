@@ -1,13 +1,16 @@
 // The axes of a spectrogram written as .npy: a small JSON file beside the
 // matrix, NAME.axes.json for NAME.npy, holding the time of each row (the
 // centre of its block, in seconds from the start of the file), the frequency
-// of each column and how the levels were computed.
+// of each column, the channel of each slice when there are several (the
+// matrix is then time x channel x frequency) and how the levels were
+// computed.
 #pragma once
 
 #include <stdint.h>
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 // Every axes file begins with this, so that an existing one may be replaced.
 constexpr const char* kAxesSignature = "{\"format\": \"zeb-spectrum axes\"";
@@ -17,7 +20,7 @@ std::string axesPathFor(const std::string& npyPath);
 
 struct SpectrogramAxes {
     std::string input;
-    int channel = 0;  // 0: the mix
+    std::vector<int> channels;  // of the matrix's channels (1-based; 0: the mix)
     double rate = 0.0;
     int fftSize = 0, hop = 0;
     std::string window, scale, unit;

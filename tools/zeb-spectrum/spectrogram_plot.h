@@ -1,10 +1,12 @@
 // The spectrogram as a plot: time across, frequency up (linear, log or mel),
-// colour for level, with a colour bar. Blocks arrive one at a time and are
-// folded into an image of the plot's own size, so memory does not grow with
-// the file. Where several bins share a pixel row, or several blocks a
-// column, the loudest shows (so a tone or a click stays visible however much
-// is folded into a pixel); where a block spans several columns (a file of
-// fewer blocks than columns) it fills them all.
+// colour for level, one panel per stream, with a colour bar. Blocks arrive
+// one at a time and are folded into at most a fixed number of columns
+// (twice the plot's width in pixels), each pair merged when they run out,
+// so memory does not grow with the file, whose length need not be known
+// (nor its header believed) until its end. Where several bins share a pixel
+// row, or several blocks a pixel column, the loudest shows (so a tone or a
+// click stays visible however much is folded into a pixel); where a block
+// spans several columns (a file of fewer blocks than columns) it fills them.
 #pragma once
 
 #include <stdint.h>
@@ -18,16 +20,14 @@
 #include "plot_canvas.h"
 
 struct SpectrogramSetup {
-    int64_t blocks = 1;
+    int panels = 1;
     int hop = 512, size = 1024;
-    int64_t frames = 1;   // samples analysed
-    double rate = 48000;  // Hz
-    double start = 0.0;   // s: where the analysed samples begin in the file
     int firstBin = 0, lastBin = 512;
     double binHz = 46.875;
     FrequencyScaleKind frequencyScale = FrequencyScaleKind::Linear;
     double fmin = 0.0, fmax = 24000.0;
-    int width = 1200, height = 620;  // the page
+    int width = 1200;
+    int height = 0;  // the page; 0: 620 for one panel, taller for several
     ColourMap colourMap = ColourMap::Inferno;
 };
 
@@ -35,28 +35,33 @@ class SpectrogramPlot {
 public:
     explicit SpectrogramPlot(const SpectrogramSetup& setup);
 
-    // The bins behind each pixel row, bottom row first.
-    const std::vector<BinSpan>& rowBins() const { return rowBins_; }
-    // A block's display codes (0..255 for the bottom..top of the scale), one
-    // per bin of the block.
-    void addBlock(int64_t block, const uint8_t* codes);
+    // The bins each pixel row shows (bottom row first): the loudest of them
+    // colours it.
+    const std::vector<int>& rowFirstBin() const { return rowFirstBin_; }
+    const std::vector<int>& rowLastBin() const { return rowLastBin_; }
 
-    // The display code of each pixel, bottom row first, row after row of the
-    // plot area's width.
-    const std::vector<uint8_t>& codes() const { return image_; }
+    // A block's row codes (bottom row first), in block order.
+    void addBlock(int64_t block, int panel, const uint8_t* rows);
 
-    // The plot area's size and place on the page.
-    int columns() const { return columns_; }
-    int rows() const { return rows_; }
-    double areaLeft() const;
-    double areaTop() const;
+    // frames: the samples read at rate, from start seconds into the file;
+    // names: one per panel (empty: none); unit: the colour bar's.
+    bool write(ImageFormat format, FILE* file, const std::string& title, const std::string& subtitle,
+               const std::vector<std::string>& names, double bottom, double top, const std::string& unit,
+               int64_t frames, double rate, double start) const;
 
-    bool write(ImageFormat format, FILE* file, const std::string& title, const std::string& subtitle, double bottom,
-               double top, const std::string& unit) const;
+    // The size of a panel's plot area, and the page's.
+    int columns() const { return width_; }
+    int rows() const { return height_; }
+    int pageHeight() const;
 
 private:
+    void mergeColumns();
+
     SpectrogramSetup setup_;
-    int columns_, rows_;
-    std::vector<BinSpan> rowBins_;  // bottom row first
-    std::vector<uint8_t> image_;    // columns_ x rows_, bottom row first
+    int width_, height_;
+    std::vector<int> rowFirstBin_, rowLastBin_;
+    int64_t blocksPerColumn_ = 1;
+    int64_t blocks_ = 0;
+    int columns_ = 0;                          // in use
+    std::vector<std::vector<uint8_t>> store_;  // per panel: columns of height_ codes
 };

@@ -1,5 +1,6 @@
 // The averaged spectrum as a plot: level against frequency on a linear, log
-// or mel axis, with the strongest peaks marked and labelled.
+// or mel axis, one curve per stream, with the strongest peaks marked and
+// labelled.
 #pragma once
 
 #include <stdint.h>
@@ -17,15 +18,20 @@ struct PlotPeak {
     std::string label;       // e.g. "1.00 kHz  -6.0 dBFS"
 };
 
+struct SpectrumCurve {
+    std::string name;           // in the legend when there are several
+    std::vector<float> levels;  // of the bins shown
+    std::vector<PlotPeak> peaks;  // strongest first
+};
+
 struct SpectrumPlot {
     std::string title, subtitle;
     FrequencyScaleKind frequencyScale = FrequencyScaleKind::Linear;
     double fmin = 0.0, fmax = 1.0;  // Hz at the plot's edges
     double firstBinHz = 0.0, binHz = 1.0;
-    std::vector<float> levels;      // of the bins shown
     double bottom = -120.0, top = 0.0;
     std::string levelName = "Level (dBFS)";
-    std::vector<PlotPeak> peaks;    // strongest first
+    std::vector<SpectrumCurve> curves;
     int width = 1200, height = 620;
 };
 

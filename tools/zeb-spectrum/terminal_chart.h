@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-// codes: display codes (0..255 for bottom..top in unit, "dBFS" or "dB/Hz") of the bins shown,
-// which span fmin..fmax Hz.
-void printTerminalChart(FILE* out, const std::vector<uint8_t>& codes, double bottom, double top, double fmin,
-                        double fmax, const std::string& unit);
+#include "frequency_scale.h"
+
+// codes: display codes (0..255 for bottom..top in unit, "dBFS" or "dB/Hz")
+// of the bins shown, firstBin on, binHz apart, on the scale's axis.
+void printTerminalChart(FILE* out, const std::vector<uint8_t>& codes, double bottom, double top,
+                        const FrequencyScale& scale, double binHz, int firstBin, const std::string& unit);

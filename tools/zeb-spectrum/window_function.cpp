@@ -84,6 +84,23 @@ std::string WindowChoice::name() const {
     return "?";
 }
 
+std::string WindowChoice::displayName() const {
+    switch (kind) {
+        case WindowKind::Hann: return "Hann";
+        case WindowKind::Hamming: return "Hamming";
+        case WindowKind::Blackman: return "Blackman";
+        case WindowKind::BlackmanHarris: return "Blackman-Harris";
+        case WindowKind::Flattop: return "flat-top";
+        case WindowKind::Rect: return "rectangular";
+        case WindowKind::Kaiser: {
+            char text[48];
+            snprintf(text, sizeof text, "Kaiser (beta %g)", beta);
+            return text;
+        }
+    }
+    return "?";
+}
+
 bool parseWindow(const std::string& text, WindowChoice& choice) {
     std::string name = text;
     std::string parameter;
@@ -145,4 +162,23 @@ double mainLobeBins(const WindowChoice& choice) {
         case WindowKind::Kaiser: return sqrt(1.0 + choice.beta * choice.beta / (kPi * kPi));
     }
     return 2.0;
+}
+
+std::unique_ptr<Window> makeWindow(const WindowChoice& choice, int length) {
+    if (choice.kind == WindowKind::Hann) return Window::hann(length);
+    const std::vector<double> coefficients = windowCoefficients(choice, length);
+    const std::vector<float> values(coefficients.begin(), coefficients.end());
+    const double lobe = mainLobeBins(choice);
+    // The 6 dB width from the window's own transform: its magnitude falls
+    // steadily from the centre to the first zero.
+    const Window probe(choice.name(), values.data(), length, lobe, 2.0);
+    if (!probe.ok()) return nullptr;
+    double lo = 0.0, hi = lobe;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        (probe.response(mid) > 0.5 ? lo : hi) = mid;
+    }
+    auto window = std::make_unique<Window>(choice.name(), values.data(), length, lobe, lo + hi);
+    if (!window->ok()) window.reset();
+    return window;
 }

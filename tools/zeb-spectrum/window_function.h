@@ -2,8 +2,11 @@
 // coefficients in double precision and the sums that set the levels.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "window.h"
 
 enum class WindowKind { Hann, Hamming, Blackman, BlackmanHarris, Flattop, Rect, Kaiser };
 
@@ -13,6 +16,8 @@ struct WindowChoice {
 
     // "hann", "kaiser:8.6", ... as the command line takes it.
     std::string name() const;
+    // "Hann", "Kaiser (beta 8.6)", ... as the summary and the plots show it.
+    std::string displayName() const;
 };
 
 constexpr double kDefaultKaiserBeta = 8.6;
@@ -47,3 +52,8 @@ WindowSums windowSums(const std::vector<float>& coefficients);
 // Half the width of the main lobe in bins (from the peak to its first
 // zero): tones closer than about twice this merge into one.
 double mainLobeBins(const WindowChoice& choice);
+
+// The analysis window of `length` samples (3 or more): Hann the library's
+// own, the others from their coefficients, each with its main lobe's half
+// width and its width 6 dB down; null when out of memory.
+std::unique_ptr<Window> makeWindow(const WindowChoice& choice, int length);

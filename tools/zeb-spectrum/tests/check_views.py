@@ -58,6 +58,9 @@ def scipy_window(name, n):
 
 
 WINDOWS = ["hann", "hamming", "blackman", "blackman-harris", "flattop", "rect", "kaiser", "kaiser:14"]
+DISPLAY_NAMES = {"hann": "Hann", "hamming": "Hamming", "blackman": "Blackman", "blackman-harris": "Blackman-Harris",
+                 "flattop": "flat-top", "rect": "rectangular", "kaiser": "Kaiser (beta 8.6)",
+                 "kaiser:14": "Kaiser (beta 14)"}
 
 
 def interior(levels):
@@ -100,8 +103,7 @@ def check_windows(work):
         peaks = base.printed_peaks(result.stdout)
         check(peaks and abs(peaks[0][0] - 1500.0) <= 0.1 and abs(peaks[0][1] - level) <= 0.05,
               "%s: the peak reads %s, made at 1500 Hz, %.2f dBFS" % (window, peaks[:1], level))
-        named = window + ":8.6" if window == "kaiser" else window
-        check("%s window" % named in result.stdout, "%s: not named in the summary" % window)
+        check("%s window" % DISPLAY_NAMES[window] in result.stdout, "%s: not named in the summary" % window)
 
         run(["--window", window, "--csv", "n.csv", "-o", "n.png", "-q", "noisy.wav"])
         _, got = base.read_spectrum_csv("n.csv")
@@ -137,8 +139,12 @@ DENSITY_CASES = [
 def check_density(work):
     """--scale density against scipy.signal.welch and spectrogram with
     scaling='density', the same window, length and overlap."""
-    sox("-r", 44100, "-b", 24, "noise.wav", "synth", 2, "pinknoise", "sine", 3000, "remix", "1v0.3,2v0.1")
-    rate, x = base.read_wav("noise.wav")
+    sox("-r", 44100, "-b", 24, "pink.wav", "synth", 2, "pinknoise", "sine", 3000, "remix", "1v0.3,2v0.1")
+    rate, x = base.read_wav("pink.wav")
+    # A DC offset and white noise up to Nyquist put both edges of the band well above the floor.
+    x = (x + 0.05 + 0.003 * np.random.default_rng(3).standard_normal(len(x))).astype(np.float32)
+    write_float_wav("noise.wav", rate, x)
+    x = x.astype(np.float64)
     for window, order, hop in DENSITY_CASES:
         n = 2 ** order
         step = hop or n // 2
@@ -154,9 +160,11 @@ def check_density(work):
         f, pxx = scipy.signal.welch(x, fs=rate, window=w, nperseg=n, noverlap=n - step, detrend=False,
                                     scaling="density")
         check(np.allclose(frequencies, f, atol=1e-3), what + ": frequencies")
-        reference = interior(db(pxx))
+        # Every bin, DC and Nyquist (where the one-sided density is not doubled) included.
+        reference = db(pxx)
         strong = reference > reference.max() - 80
-        error = np.abs(interior(got) - reference)[strong].max()
+        error = np.abs(got - reference)[strong].max()
+        check(strong[0] and strong[-1], "%s: DC or Nyquist too low to compare" % what)
         check(error <= 0.01, "%s: spectrum up to %.4f dB from scipy.signal.welch" % (what, error))
 
         run(args + ["-m", "spectrogram", "--csv", "s.csv", "-o", "s.png", "noise.wav"])
@@ -167,10 +175,25 @@ def check_density(work):
         if got.shape != sxx.T.shape:
             continue
         check(np.allclose(times, t, atol=1e-4), what + ": block times")
-        reference = interior(db(sxx.T))
+        reference = db(sxx.T)
         strong = reference > reference.max() - 80
-        error = np.abs(interior(got) - reference)[strong].max()
+        error = np.abs(got - reference)[strong].max()
         check(error <= 0.01, "%s: spectrogram up to %.4f dB from scipy.signal.spectrogram" % (what, error))
+
+    # Shorter than the FFT: the window over the frames there are, zero-padded.
+    rng = np.random.default_rng(1)
+    short = (0.1 * rng.standard_normal(700) + 0.3 * np.sin(2 * np.pi * 0.1 * np.arange(700))).astype(np.float32)
+    write_float_wav("short.wav", 48000, short)
+    for window in ("hann", "blackman-harris"):
+        run(["--scale", "density", "--window", window, "--csv", "d.csv", "-o", "d.png", "-q", "short.wav"])
+        _, got = read_spectrum_csv_any("d.csv")
+        _, pxx = scipy.signal.welch(short.astype(np.float64), fs=48000, window=scipy_window(window, 700), nperseg=700,
+                                    nfft=1024, detrend=False, scaling="density")
+        reference = db(pxx)
+        strong = reference > reference.max() - 80
+        error = np.abs(got - reference)[strong].max()
+        check(error <= 0.01, "%s, 700 frames: up to %.4f dB from scipy.signal.welch (nperseg=700, nfft=1024)" % (
+            window, error))
 
 
 # ---- frequency axes ---------------------------------------------------------
@@ -269,8 +292,20 @@ def check_freq_scale(work):
         expected = [90 + position(f) * width for f in (187.5, 9000.0)]
         check(len(dots) == 2 and max(abs(a - b) for a, b in zip(dots, expected)) <= 1.5,
               "%s axis: peak dots at x %s, expected %s" % (scale, dots, expected))
-    # A log axis starts at 20 Hz unless told otherwise.
-    run(["--freq-scale", "log", "--csv", "l.csv", "-o", "l.png", "-q", "two.wav"])
+    # A log axis starts at 20 Hz unless told otherwise; the printed chart
+    # follows it, its columns the bins behind them.
+    result = run(["--freq-scale", "log", "--csv", "l.csv", "-o", "l.png", "two.wav"])
+    lines = result.stdout.splitlines()
+    axis = [l for l in lines if l.endswith(" Hz") and l.lstrip().startswith("20 ")]
+    check(axis and axis[0].split() == ["20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k", "Hz"],
+          "log axis: the chart's labels %r" % axis)
+    # The chart's rows, top first: 13 characters of scale, a bar, 64 columns.
+    bars = [l[14:] for l in lines if len(l) > 14 and l[13] == "|"]
+    tops = [min((i for i, l in enumerate(bars) if len(l) > c and l[c] == "#"), default=99) for c in range(64)]
+    loudest = sorted(range(64), key=lambda c: tops[c])[:2]
+    want = sorted(int(round(np.log10(f / 20) / np.log10(1200) * 63)) for f in (187.5, 9000.0))
+    check(sorted(loudest) == want or all(min(abs(a - b) for b in want) <= 1 for a in loudest),
+          "log axis: the chart's tallest columns %s, the tones' %s" % (sorted(loudest), want))
     frequencies, _ = base.read_spectrum_csv("l.csv")
     check(frequencies[0] >= 20 and frequencies[0] < 20 + 48000 / 1024, "log axis: first bin %g Hz" % frequencies[0])
 
@@ -345,12 +380,40 @@ def check_time_range(work):
     expected = 1 + (np.arange(1 + (rate - n) // 512) * 512 + n / 2) / rate
     check(len(times) == len(expected) and np.allclose(times, expected, atol=1e-4),
           "--start 1 --duration 1: block times %s..%s" % (times[:1], times[-1:]))
+    # Found by seeking: of a minute's file, about the second asked for is read.
+    sox("-r", 48000, "-b", 16, "minute.wav", "synth", 60, "sine", 1000)
+    read = bytes_read("minute.wav", ["--start", "50", "--duration", "1", "-o", "m.png", "-q", "minute.wav"])
+    asked = 48000 * 2
+    check(asked <= read < 3 * asked + 65536, "--start 50 --duration 1 read %d bytes of minute.wav (%d asked for, "
+          "%d in the file)" % (read, asked, os.path.getsize("minute.wav")))
     # A duration past the end stops at the end; a start past it is an error.
     result = run(["--start", "5", "--duration", "10", "-o", "c.png", "halves.wav"])
     check("analysed from 5.000 s to 6.000 s" in result.stdout, "--duration past the end")
     result = run(["--start", "6", "-o", "d.png", "halves.wav"], expect=2)
     check("halves.wav: --start 6.000 s is not before its end at 6.000 s" in result.stderr, result.stderr)
     check(not os.path.exists("d.png"), "--start past the end wrote a plot")
+
+
+def bytes_read(path, args):
+    """The bytes zeb-spectrum reads from path, as strace sees its reads."""
+    # LeakSanitizer cannot run under a tracer.
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,open,read,pread64,close", "-o", "trace.txt",
+                    base.TOOL] + args, check=True, env=env)
+    descriptors, total = set(), 0
+    with open("trace.txt") as f:
+        for line in f:
+            opened = re.search(r'open(?:at)?\(.*"([^"]*)".*\) = (\d+)$', line)
+            if opened and opened.group(1).endswith(path):
+                descriptors.add(opened.group(2))
+                continue
+            done = re.search(r'\b(?:read|pread64)\((\d+),.*\) = (\d+)$', line)
+            if done and done.group(1) in descriptors:
+                total += int(done.group(2))
+            closed = re.search(r'\bclose\((\d+)\)', line)
+            if closed:
+                descriptors.discard(closed.group(1))
+    return total
 
 
 # ---- sizes, titles, formats -------------------------------------------------
@@ -501,7 +564,7 @@ OPTION_ERRORS = [
     (["-o", "x.png", "a.wav", "b.wav"], "--output x.png names one file for 2 INPUT files; put {} in it"),
     (["--csv", "-", "a.wav", "b.wav"], "--csv - names one file for 2 INPUT files"),
     (["-", "-"], "- (standard input) may be given once"),
-    (["--channel", "left"], "--channel left: expected a channel number from 1, or mix"),
+    (["--channel", "left"], "--channel left: expected a channel number from 1, mix or each"),
 ]
 
 

@@ -209,6 +209,12 @@ void labelPlacement() {
     check(lone[0].placed && !lone[0].leader && fabs(lone[0].box.bottom() - (300 - 8)) < 1e-9 &&
               fabs(lone[0].box.left - 450) < 1e-9,
           text("a lone label sits at %g,%g", lone[0].box.left, lone[0].box.top));
+    // A legend's box stays clear.
+    const Box legend{440, 240, 140, 40};
+    const std::vector<LabelPlace> beside = placeLabels({{500, 300, 100, 16}, {520, 290, 100, 16}}, frame, 5.0, 3.0,
+                                                       {legend});
+    for (const LabelPlace& p : beside)
+        check(p.placed && !overlaps(p.box, legend), text("a label at %g,%g covers the legend", p.box.left, p.box.top));
     // A dot in the top right corner keeps its label inside.
     const std::vector<LabelPlace> corner = placeLabels({{frame.right() - 2, frame.top + 2, 150, 16}}, frame, 5.0, 3.0);
     check(corner[0].placed && inside(corner[0].box, frame), "the corner label leaves the frame");
@@ -258,6 +264,25 @@ void npyFile() {
               header.find("'shape': (3, 5)") != std::string::npos && header.back() == '\n',
           "header: " + header);
     check(memcmp(bytes + NpyWriter::kHeaderBytes, rows, sizeof rows) == 0, "the data as written");
+
+    // Several channels: time x channel x frequency, rows counted in time.
+    file = tmpfile();
+    NpyWriter stereo;
+    check(stereo.begin(file, 5, 3), "NpyWriter::begin with 3 channels");
+    for (int t = 0; t < 2; ++t)
+        for (const auto& row : rows) check(stereo.addRow(row), "NpyWriter::addRow");
+    check(stereo.finish() && stereo.rows() == 2, text("3 channels: %g rows, expected 2", stereo.rows()));
+    rewind(file);
+    char head[NpyWriter::kHeaderBytes];
+    check(fread(head, 1, sizeof head, file) == sizeof head &&
+              std::string(head + 10, sizeof head - 10).find("'shape': (2, 3, 5)") != std::string::npos,
+          "3 channels: the header's shape");
+    fclose(file);
+    // A row of a block whose other channels never came leaves no shape to give.
+    file = tmpfile();
+    NpyWriter cut;
+    check(cut.begin(file, 5, 2) && cut.addRow(rows[0]) && !cut.finish(), "a cut row is not refused");
+    fclose(file);
 }
 
 void windowSumsMatchTheirBandwidths() {
