@@ -196,6 +196,7 @@ LobeShape lobeShape(const Run& run, const RunResult& result) {
     shape.halfWidth = window->mainLobeBins() * stretch;
     shape.sixDbWidth = window->sixDbBins() * stretch;
     shape.response = [window, stretch](double bins) { return window->response(bins / stretch); };
+    shape.fromResponse = run.options.window.kind != WindowKind::Hann;
     return shape;
 }
 

@@ -178,7 +178,29 @@ std::unique_ptr<Window> makeWindow(const WindowChoice& choice, int length) {
         const double mid = (lo + hi) / 2.0;
         (probe.response(mid) > 0.5 ? lo : hi) = mid;
     }
-    auto window = std::make_unique<Window>(choice.name(), values.data(), length, lobe, lo + hi);
+    // A lone tone between bins looks wider than that in the bins it falls
+    // on: the width the peak search measures there (6 dB below the tone,
+    // interpolated between bins) is its measure of one tone.
+    double width = lo + hi;
+    for (double offset = 0.05; offset <= 0.5 + 1e-9; offset += 0.05) {
+        const auto level = [&](int j) { return 20.0 * log10(std::max(probe.response(fabs(j - offset)), 1e-12)); };
+        double edges[2];
+        for (int side = 0; side < 2; ++side) {
+            const int step = side == 0 ? -1 : 1;
+            double previous = 0.0;
+            edges[side] = 0.0;
+            for (int j = step; std::abs(j) <= 3 * lobe + 1; j += step) {
+                const double now = level(j);
+                if (now <= -6.0) {
+                    edges[side] = (j - step) + step * (previous + 6.0) / (previous - now);
+                    break;
+                }
+                previous = now;
+            }
+        }
+        width = std::max(width, edges[1] - edges[0]);
+    }
+    auto window = std::make_unique<Window>(choice.name(), values.data(), length, lobe, width);
     if (!window->ok()) window.reset();
     return window;
 }

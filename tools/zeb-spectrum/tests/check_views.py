@@ -115,6 +115,19 @@ def check_windows(work):
         error = np.abs(interior(got) - reference)[strong].max()
         check(error <= 0.01, "%s: up to %.4f dB from scipy's Welch estimate with its window" % (window, error))
 
+    # Between bins every window but Hann (whose parabola stays as it was)
+    # locates a tone and reads its level from its own response.
+    for window in WINDOWS[1:]:
+        for offset in (0.25, 0.5):
+            frequency = (32 + offset) * rate / n
+            write_float_wav("off.wav", rate, amplitude * np.sin(2 * np.pi * frequency * t))
+            result = run(["--window", window, "-o", "off.png", "off.wav"])
+            peaks = base.printed_peaks(result.stdout)
+            check(peaks and abs(peaks[0][0] - frequency) <= 0.01 * rate / n and abs(peaks[0][1] - level) <= 0.01,
+                  "%s: a tone %.2f bins off centre (%.2f Hz, %.2f dBFS) reads %s" % (
+                      window, offset, frequency, level, peaks[:1]))
+            check("warning" not in result.stderr, "%s, %.2f bins off: %s" % (window, offset, result.stderr.strip()))
+
     # The flat top's scalloping stays under 0.01 dB anywhere between bins.
     for offset in (0.1, 0.25, 0.37, 0.5):
         write_float_wav("between.wav", rate, amplitude * np.sin(2 * np.pi * (32 + offset) * rate / n * t))
