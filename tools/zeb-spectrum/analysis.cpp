@@ -72,7 +72,7 @@ public:
                                               std::to_string(kShortestWindow) + " or more)";
             return finish(result);
         }
-        window_ = Window::hann(windowLength_);
+        window_ = makeWindow(layout_.window, windowLength_);
         if (!window_) {
             result.ok = false;
             result.error = "out of memory for the window";
@@ -315,8 +315,9 @@ private:
 
 }  // namespace
 
-BlockLayout blockLayout(int order, int hop) {
+BlockLayout blockLayout(int order, int hop, const WindowChoice& window) {
     BlockLayout layout;
+    layout.window = window;
     layout.order = order;
     layout.size = 1 << order;
     layout.hop = hop;

@@ -13,15 +13,17 @@
 
 #include "audio_source.h"
 #include "window.h"
+#include "window_function.h"
 
 struct BlockLayout {
     int order = 10;
     int size = 1024;
     int hop = 512;
     int bins = 513;
+    WindowChoice window;  // made once the window's length is known
 };
 
-BlockLayout blockLayout(int order, int hop);
+BlockLayout blockLayout(int order, int hop, const WindowChoice& window = WindowChoice{});
 // Groups of blocks handed to the workers, for a source of frames frames.
 int64_t groupCount(const BlockLayout& layout, int64_t frames);
 

@@ -2,12 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sndfile.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -66,7 +68,25 @@ public:
     int outputs() const override { return channel_ == kEachChannel ? info_.channels : 1; }
     int channelOf(int output) const override { return channel_ == kEachChannel ? output + 1 : channel_; }
 
+    bool selectFrames(int64_t first, int64_t count, int64_t promised) override {
+        if (sf_seek(file_, first, SEEK_SET) != first) return false;
+        info_.frames = count;
+        info_.headerFrames = promised;
+        left_ = count;
+        return true;
+    }
+
     int64_t read(float* const* dst, int64_t count) override {
+        count = std::min(count, left_);
+        const int64_t got = readFrames(dst, count);
+        if (got > 0) left_ -= got;
+        return got;
+    }
+
+    std::string error() const override { return error_; }
+
+private:
+    int64_t readFrames(float* const* dst, int64_t count) {
         const int channels = info_.channels;
         if (channels == 1) return checked(sf_readf_float(file_, dst[0], count));
         // Several channels arrive interleaved: read a chunk at a time.
@@ -96,9 +116,6 @@ public:
         return done;
     }
 
-    std::string error() const override { return error_; }
-
-private:
     int64_t checked(sf_count_t got) {
         if (sf_error(file_) != SF_ERR_NO_ERROR) {
             error_ = std::string("read error: ") + sf_strerror(file_);
@@ -110,9 +127,32 @@ private:
     SNDFILE* file_;
     int channel_;
     AudioInfo info_;
+    int64_t left_ = INT64_MAX;  // frames still to read
     std::vector<float> interleaved_;
     std::string error_;
 };
+
+// libsndfile reads the descriptor and closes it with the file.
+std::unique_ptr<SampleSource> openAudioDescriptor(int fd, int channel, std::string& reason) {
+    SF_INFO sfInfo{};
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
+    if (file == nullptr) {
+        reason = std::string("not an audio file that libsndfile reads (") + sf_strerror(nullptr) + ")";
+        return nullptr;
+    }
+    if (sfInfo.frames <= 0 || sfInfo.samplerate <= 0 || sfInfo.channels <= 0) {
+        sf_close(file);
+        reason = "has no audio frames";
+        return nullptr;
+    }
+    if (channel > sfInfo.channels) {
+        sf_close(file);
+        reason = "has no channel " + std::to_string(channel) + " (it has " + std::to_string(sfInfo.channels) +
+                 (sfInfo.channels == 1 ? " channel)" : " channels)");
+        return nullptr;
+    }
+    return std::make_unique<AudioFile>(file, sfInfo, channel);
+}
 
 }  // namespace
 
@@ -137,22 +177,46 @@ std::unique_ptr<SampleSource> openAudioFile(const std::string& path, int channel
         reason = std::string("cannot be read: ") + strerror(errno);
         return nullptr;
     }
-    SF_INFO sfInfo{};
-    SNDFILE* file = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
-    if (file == nullptr) {
-        reason = std::string("not an audio file that libsndfile reads (") + sf_strerror(nullptr) + ")";
+    return openAudioDescriptor(fd, channel, reason);
+}
+
+std::unique_ptr<SampleSource> openStandardInput(int channel, std::string& reason) {
+    const char* directory = getenv("TMPDIR");
+    std::string pattern = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
+                          "/zeb-spectrum-stdin-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        reason = std::string("cannot be kept in a temporary file: ") + strerror(errno);
         return nullptr;
     }
-    if (sfInfo.frames <= 0 || sfInfo.samplerate <= 0 || sfInfo.channels <= 0) {
-        sf_close(file);
-        reason = "has no audio frames";
+    unlink(name.data());
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            reason = std::string("cannot be read: ") + strerror(errno);
+            close(fd);
+            return nullptr;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(fd, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                reason = std::string("cannot be kept in a temporary file: ") + strerror(errno);
+                close(fd);
+                return nullptr;
+            }
+            done += put;
+        }
+    }
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        reason = std::string("cannot be read back: ") + strerror(errno);
+        close(fd);
         return nullptr;
     }
-    if (channel > sfInfo.channels) {
-        sf_close(file);
-        reason = "has no channel " + std::to_string(channel) + " (it has " + std::to_string(sfInfo.channels) +
-                 (sfInfo.channels == 1 ? " channel)" : " channels)");
-        return nullptr;
-    }
-    return std::make_unique<AudioFile>(file, sfInfo, channel);
+    return openAudioDescriptor(fd, channel, reason);
 }

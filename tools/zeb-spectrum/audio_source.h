@@ -40,9 +40,21 @@ public:
     // error()).
     virtual int64_t read(float* const* dst, int64_t frames) = 0;
     virtual std::string error() const { return {}; }
+    // Narrows the source to count frames from first (a seek, nothing read);
+    // info().frames becomes count and info().headerFrames promised. False
+    // when the source cannot seek.
+    virtual bool selectFrames(int64_t first, int64_t count, int64_t promised) = 0;
 };
 
 // Opens path for channel (1-based, kMixChannels or kEachChannel; each
 // channel of a file with more than kMostChannelsShown reads as the mix). On
 // failure returns null and sets reason to a short text that names no path.
 std::unique_ptr<SampleSource> openAudioFile(const std::string& path, int channel, std::string& reason);
+// As openAudioFile for what arrives on standard input, which is first
+// copied to an unlinked temporary file, so that every format libsndfile
+// reads (those that seek too) and --start work on a pipe.
+std::unique_ptr<SampleSource> openStandardInput(int channel, std::string& reason);
+// As openAudioFile for what arrives on standard input, which is first
+// copied to an unlinked temporary file, so that every format libsndfile
+// reads (those that seek too) and --start work on a pipe.
+std::unique_ptr<SampleSource> openStandardInput(int channel, std::string& reason);

@@ -39,6 +39,8 @@ public:
     const AudioInfo& info() const override { return info_; }
     int outputs() const override { return 1; }
     int channelOf(int) const override { return 1; }
+    // One block long: nothing to select from.
+    bool selectFrames(int64_t, int64_t, int64_t) override { return false; }
     int64_t read(float* const* out, int64_t count) override {
         float* dst = out[0];
         const int64_t n = std::min<int64_t>(count, samples_ - position_);

@@ -36,6 +36,20 @@ bool sixDbPoint(const std::vector<double>& power, int k, int step, double top, d
     return false;
 }
 
+// Where a lone tone lies from the peak bin, by the window's response: the
+// peak bin's level over its louder neighbour's, b - n dB, falls steadily
+// from the tone on the bin (offset 0) to the tone half-way (offset 0.5).
+double offsetFromResponse(double b, double n, const std::function<double(double)>& response) {
+    const double seen = b - n;
+    double lo = 0.0, hi = 0.5;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        const double model = 20.0 * log10(std::max(response(mid), 1e-12) / std::max(response(1.0 - mid), 1e-12));
+        (model > seen ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2.0;
+}
+
 }  // namespace
 
 std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int last, double binHz,
@@ -78,12 +92,17 @@ std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int las
         peak.bin = k;
         const double a = decibels(mirrored(power, k - 1)), b = decibels(power[k]), c = decibels(mirrored(power, k + 1));
         const double curvature = a - 2.0 * b + c;
-        const double offset = curvature < 0.0 ? std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5) : 0.0;
+        double offset = curvature < 0.0 ? std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5) : 0.0;
+        if (lobe.fromResponse && lobe.response) {
+            const double side = offsetFromResponse(b, std::max(a, c), lobe.response);
+            offset = a > c ? -side : side;
+        }
         const bool nearEnd = k - reach < 1 || k + reach > bins - 2;
         // Near DC and Nyquist the lobe folds onto its mirror image and the
         // end bins are not doubled: the peak bin, corrected for where the
-        // tone lies from it, gives the level there.
-        if (nearEnd && lobe.response) {
+        // tone lies from it, gives the level there (as it does for any
+        // window located by its response).
+        if ((nearEnd || lobe.fromResponse) && lobe.response) {
             const double gain = std::max(lobe.response(offset), 1e-6);
             peak.level = decibels(power[k] / (gain * gain));
         } else {
@@ -94,7 +113,9 @@ std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int las
         // A lone tone is as wide as the window makes it; two within the main
         // lobe widen it. Near DC and Nyquist its mirror image widens it too,
         // so there it is not judged.
-        const double top = b - 0.25 * (a - c) * offset;
+        const double top = lobe.fromResponse && lobe.response
+                               ? b - 20.0 * log10(std::max(lobe.response(fabs(offset)), 1e-12))
+                               : b - 0.25 * (a - c) * offset;
         double left = 0.0, right = 0.0;
         if (sixDbPoint(power, k, -1, top, 3 * lobe.halfWidth, left) &&
             sixDbPoint(power, k, +1, top, 3 * lobe.halfWidth, right) && !nearEnd)

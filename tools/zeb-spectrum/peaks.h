@@ -21,6 +21,10 @@ struct LobeShape {
     // The magnitude a bin shows of a tone that many bins away, relative to
     // the tone's own.
     std::function<double(double)> response;
+    // Locate a tone between bins, and take its level, from the response
+    // itself rather than from a parabola through three bins (which suits
+    // Hann's rounded top, not a flat top or the rectangle's narrow lobe).
+    bool fromResponse = false;
 };
 
 // Local maxima of power (relative to a full-scale sine) within bins

@@ -12,8 +12,8 @@ void RunNotes::note(const std::string& text) {
     lines_.push_back("note: " + text);
 }
 
-void RunNotes::printSummary() const {
+void RunNotes::printSummary(FILE* out) const {
     if (lines_.empty()) return;
-    printf("\n");
-    for (const std::string& line : lines_) printf("%s\n", line.c_str());
+    fprintf(out, "\n");
+    for (const std::string& line : lines_) fprintf(out, "%s\n", line.c_str());
 }

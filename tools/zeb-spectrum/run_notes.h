@@ -3,6 +3,8 @@
 // word of caution goes out without one.
 #pragma once
 
+#include <stdio.h>
+
 #include <string>
 #include <vector>
 
@@ -13,8 +15,8 @@ public:
     void warn(const std::string& text);
     // How the run read the input where that differs from what one expects.
     void note(const std::string& text);
-    // The summary's lines, "warning: ..." and "note: ...".
-    void printSummary() const;
+    // The summary's lines, "warning: ..." and "note: ...", to out.
+    void printSummary(FILE* out) const;
     bool empty() const { return lines_.empty(); }
 
 private:

@@ -10,10 +10,12 @@
 
 #include <vector>
 
+#include "spectrogram_axes.h"
+
 namespace {
 
 // Temporary names for the signal handler, which may only unlink them.
-constexpr int kSlots = 4;
+constexpr int kSlots = 8;
 char gTemporaryNames[kSlots][4096];
 volatile sig_atomic_t gSlotUsed[kSlots];
 
@@ -46,11 +48,28 @@ bool startsWith(const std::string& path, const char* prefix, size_t length) {
 
 }  // namespace
 
-std::string derivedOutputName(const std::string& input, const std::string& suffix) {
+std::string withoutExtension(const std::string& input) {
     const size_t slash = input.find_last_of('/');
     const size_t dot = input.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return (hasExtension ? input.substr(0, dot) : input) + "-" + suffix + ".png";
+    return hasExtension ? input.substr(0, dot) : input;
+}
+
+std::string derivedOutputName(const std::string& input, const std::string& suffix) {
+    return withoutExtension(input) + "-" + suffix + ".png";
+}
+
+std::string expandName(const std::string& pattern, const std::string& stem) {
+    std::string name;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "{}") == 0) {
+            name += stem;
+            ++i;
+        } else {
+            name += pattern[i];
+        }
+    }
+    return name;
 }
 
 std::string outputRefusal(const std::string& path, const std::string& input, OutputKind kind) {
@@ -63,10 +82,28 @@ std::string outputRefusal(const std::string& path, const std::string& input, Out
     if (S_ISDIR(target.st_mode)) return "is a directory";
     if (!S_ISREG(target.st_mode)) return "is not a regular file; not overwritten";
     if (target.st_size == 0) return {};
-    if (kind == OutputKind::Png) {
-        if (!startsWith(path, "\x89PNG\r\n\x1a\n", 8)) return "exists and is not a PNG image; not overwritten";
-    } else if (!startsWith(path, "frequency_hz,", 13) && !startsWith(path, "time_s,", 7)) {
-        return "exists and is not a CSV file of zeb-spectrum; not overwritten";
+    switch (kind) {
+        case OutputKind::Png:
+            if (!startsWith(path, "\x89PNG\r\n\x1a\n", 8)) return "exists and is not a PNG image; not overwritten";
+            break;
+        case OutputKind::Svg:
+            if (!startsWith(path, "<?xml", 5) && !startsWith(path, "<svg", 4))
+                return "exists and is not an SVG image; not overwritten";
+            break;
+        case OutputKind::Pdf:
+            if (!startsWith(path, "%PDF-", 5)) return "exists and is not a PDF document; not overwritten";
+            break;
+        case OutputKind::Csv:
+            if (!startsWith(path, "frequency_hz,", 13) && !startsWith(path, "time_s,", 7))
+                return "exists and is not a CSV file of zeb-spectrum; not overwritten";
+            break;
+        case OutputKind::Npy:
+            if (!startsWith(path, "\x93NUMPY", 6)) return "exists and is not a NumPy .npy file; not overwritten";
+            break;
+        case OutputKind::Axes:
+            if (!startsWith(path, kAxesSignature, strlen(kAxesSignature)))
+                return "exists and is not an axes file of zeb-spectrum; not overwritten";
+            break;
     }
     return {};
 }

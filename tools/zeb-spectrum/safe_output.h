@@ -7,10 +7,14 @@
 
 #include <string>
 
-enum class OutputKind { Png, Csv };
+enum class OutputKind { Png, Svg, Pdf, Csv, Npy, Axes };
 
+// The input's path without its extension: "rec/take1" for "rec/take1.wav".
+std::string withoutExtension(const std::string& input);
 // NAME-<suffix>.png beside the input (its extension dropped).
 std::string derivedOutputName(const std::string& input, const std::string& suffix);
+// pattern with every {} replaced by stem.
+std::string expandName(const std::string& pattern, const std::string& stem);
 
 // Empty when path may be written, otherwise the reason it may not: it is the
 // input, a directory or something other than a regular file, or an existing

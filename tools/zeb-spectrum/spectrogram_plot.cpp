@@ -5,40 +5,38 @@
 
 #include <algorithm>
 
-#include "colour_map.h"
 #include "plot_axes.h"
 
 namespace {
-constexpr int kPageWidth = 1200;
 constexpr double kLeft = 90.0, kTop = 72.0, kRight = 120.0, kBottom = 64.0, kGap = 30.0;
 // Columns kept: twice the pixels, so that a merge leaves at least one per
 // pixel.
 constexpr int kColumnsPerPixel = 2;
+constexpr int kPageHeight = 620;
 
-int panelHeight(int panels) { return panels == 1 ? 484 : panels == 2 ? 300 : 200; }
+// Panels of a page `page` high, or of the default page when 0.
+int panelHeight(int panels, int page) {
+    if (page > 0) return std::max(20, static_cast<int>((page - kTop - kBottom - (panels - 1) * kGap) / panels));
+    return panels == 1 ? static_cast<int>(kPageHeight - kTop - kBottom) : panels == 2 ? 300 : 200;
+}
 }  // namespace
 
-SpectrogramPlot::SpectrogramPlot(int panels, int hop, int size, int firstBin, int lastBin)
-    : panels_(panels), hop_(hop), size_(size), firstBin_(firstBin), lastBin_(lastBin) {
-    width_ = static_cast<int>(kPageWidth - kLeft - kRight);
-    height_ = panelHeight(panels);
-    // Bin k covers frequencies k - 1/2 to k + 1/2 (in bins); each pixel row
-    // shows the bins whose centres fall in it, or the nearest one.
-    const int shown = lastBin_ - firstBin_ + 1;
-    rowFirstBin_.resize(height_);
-    rowLastBin_.resize(height_);
-    for (int r = 0; r < height_; ++r) {
-        const double lo = firstBin_ - 0.5 + static_cast<double>(r) * shown / height_;
-        const double hi = firstBin_ - 0.5 + static_cast<double>(r + 1) * shown / height_;
-        int a = static_cast<int>(ceil(lo));
-        int b = static_cast<int>(ceil(hi)) - 1;
-        if (b < a) a = b = static_cast<int>(floor((lo + hi) / 2.0 + 0.5));
-        rowFirstBin_[r] = std::clamp(a, firstBin_, lastBin_);
-        rowLastBin_[r] = std::clamp(b, firstBin_, lastBin_);
+SpectrogramPlot::SpectrogramPlot(const SpectrogramSetup& setup) : setup_(setup) {
+    width_ = static_cast<int>(setup_.width - kLeft - kRight);
+    height_ = panelHeight(setup_.panels, setup_.height);
+    const FrequencyScale scale(setup_.frequencyScale, setup_.fmin, setup_.fmax);
+    const std::vector<BinSpan> spans = binsPerPixel(scale, height_, setup_.binHz, setup_.firstBin, setup_.lastBin);
+    for (const BinSpan& span : spans) {
+        rowFirstBin_.push_back(span.first);
+        rowLastBin_.push_back(span.last);
     }
     const int64_t capacity = static_cast<int64_t>(width_) * kColumnsPerPixel;
-    store_.assign(static_cast<size_t>(panels_),
+    store_.assign(static_cast<size_t>(setup_.panels),
                   std::vector<uint8_t>(static_cast<size_t>(capacity) * height_, 0));
+}
+
+int SpectrogramPlot::pageHeight() const {
+    return static_cast<int>(kTop + setup_.panels * height_ + (setup_.panels - 1) * kGap + kBottom);
 }
 
 void SpectrogramPlot::mergeColumns() {
@@ -67,15 +65,16 @@ void SpectrogramPlot::addBlock(int64_t block, int panel, const uint8_t* rows) {
     for (int r = 0; r < height_; ++r) to[r] = to[r] > from[r] ? to[r] : from[r];
 }
 
-bool SpectrogramPlot::write(FILE* file, const std::string& title, const std::string& subtitle,
-                            const std::vector<std::string>& names, double fmin, double fmax, double bottom,
-                            double top, int64_t frames, double rate) const {
+bool SpectrogramPlot::write(ImageFormat format, FILE* file, const std::string& title, const std::string& subtitle,
+                            const std::vector<std::string>& names, double bottom, double top,
+                            const std::string& unit, int64_t frames, double rate, double start) const {
     const double framesShown = static_cast<double>(std::max<int64_t>(frames, 1));
-    const int pageHeight = static_cast<int>(kTop + panels_ * height_ + (panels_ - 1) * kGap + kBottom);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPageWidth, pageHeight);
-    cairo_t* cr = cairo_create(surface);
-    fillBackground(cr, kPageWidth, pageHeight);
-    drawTitle(cr, kPageWidth, title, subtitle);
+    const int panels = setup_.panels;
+    PlotCanvas canvas(format, setup_.width, pageHeight(), file);
+    cairo_t* cr = canvas.cr();
+    fillBackground(cr, setup_.width, pageHeight());
+    drawTitle(cr, setup_.width, title, subtitle);
+    const FrequencyScale scale(setup_.frequencyScale, setup_.fmin, setup_.fmax);
 
     // Each column stands for its blocks' hops around their centres; the
     // first and last columns also fill the edges.
@@ -84,17 +83,18 @@ bool SpectrogramPlot::write(FILE* file, const std::string& title, const std::str
         return static_cast<int>(
             std::clamp(floor(sample / framesShown * width_), 0.0, static_cast<double>(width_ - 1)));
     };
+    const int hop = setup_.hop, size = setup_.size;
     for (int j = 0; j < columns_; ++j) {
         const int64_t first = j * blocksPerColumn_;
         const int64_t last = std::min(blocks_, (j + 1) * blocksPerColumn_) - 1;
-        const double start = static_cast<double>(first) * hop_ + (size_ - hop_) / 2.0;
-        const double end = static_cast<double>(last) * hop_ + (size_ + hop_) / 2.0;
-        from[j] = j == 0 ? 0 : pixel(start);
+        const double begin = static_cast<double>(first) * hop + (size - hop) / 2.0;
+        const double end = static_cast<double>(last) * hop + (size + hop) / 2.0;
+        from[j] = j == 0 ? 0 : pixel(begin);
         to[j] = j == columns_ - 1 ? width_ : std::max(from[j] + 1, pixel(end));
     }
 
     std::vector<uint8_t> image(static_cast<size_t>(width_) * height_);
-    for (int p = 0; p < panels_; ++p) {
+    for (int p = 0; p < panels; ++p) {
         const PlotArea area{kLeft, kTop + p * (height_ + kGap), static_cast<double>(width_),
                             static_cast<double>(height_)};
         std::fill(image.begin(), image.end(), 0);
@@ -114,10 +114,12 @@ bool SpectrogramPlot::write(FILE* file, const std::string& title, const std::str
         for (int y = 0; y < height_; ++y) {
             uint32_t* line = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
             const uint8_t* source = &image[static_cast<size_t>(height_ - 1 - y) * width_];
-            for (int x = 0; x < width_; ++x) line[x] = colourOf(source[x]);
+            for (int x = 0; x < width_; ++x) line[x] = colourOf(setup_.colourMap, source[x]);
         }
         cairo_surface_mark_dirty(picture);
         cairo_set_source_surface(cr, picture, area.left, area.top);
+        // Pixels stay pixels in the vector formats too.
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
         cairo_surface_destroy(picture);
 
@@ -125,17 +127,19 @@ bool SpectrogramPlot::write(FILE* file, const std::string& title, const std::str
         cairo_set_line_width(cr, 1.0);
         cairo_rectangle(cr, area.left - 0.5, area.top - 0.5, area.width + 1.0, area.height + 1.0);
         cairo_stroke(cr);
-        drawFrequencyAxis(cr, area, fmin, fmax, false, false);
-        if (p == panels_ - 1) drawTimeAxis(cr, area, framesShown / rate);
-        if (p < static_cast<int>(names.size()) && !names[p].empty() && panels_ > 1)
+        drawFrequencyAxis(cr, area, scale, false, false);
+        if (p == panels - 1) drawTimeAxis(cr, area, start, framesShown / rate);
+        if (p < static_cast<int>(names.size()) && !names[p].empty() && panels > 1)
             drawText(cr, area.right(), area.top - 8.0, names[p], 12.0, Align::Right, true);
     }
 
-    // The colour bar: one line per display code, labelled in dBFS.
-    const double barHeight = std::min(484.0, panels_ * height_ + (panels_ - 1) * kGap);
-    const PlotArea bar{kLeft + width_ + 24.0, kTop, 18.0, barHeight};
+    // The colour bar: one line per display code, labelled in the plot's unit.
+    const double barHeight = std::min(static_cast<double>(kPageHeight - kTop - kBottom),
+                                      static_cast<double>(panels * height_ + (panels - 1) * kGap));
+    const PlotArea bar{kLeft + width_ + 24.0, kTop, 18.0, panels == 1 ? static_cast<double>(height_) : barHeight};
     for (int y = 0; y < static_cast<int>(bar.height); ++y) {
-        const uint32_t rgb = colourOf(static_cast<uint8_t>(lround(255.0 * (bar.height - 1 - y) / (bar.height - 1))));
+        const uint32_t rgb = colourOf(setup_.colourMap,
+                                      static_cast<uint8_t>(lround(255.0 * (bar.height - 1 - y) / (bar.height - 1))));
         cairo_set_source_rgb(cr, (rgb >> 16) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
         cairo_rectangle(cr, bar.left, bar.top + y, bar.width, 1.0);
         cairo_fill(cr);
@@ -144,20 +148,13 @@ bool SpectrogramPlot::write(FILE* file, const std::string& title, const std::str
     cairo_rectangle(cr, bar.left - 0.5, bar.top - 0.5, bar.width + 1.0, bar.height + 1.0);
     cairo_stroke(cr);
     double step = 10.0;
-    for (double level : niceTicks(bottom, top, 8, &step)) {
+    for (double level : niceTicks(bottom, top, std::max(2, std::min(8, static_cast<int>(bar.height / 40))), &step)) {
         const double y = round(bar.bottom() - (level - bottom) / (top - bottom) * bar.height) + 0.5;
         cairo_move_to(cr, bar.right(), y);
         cairo_line_to(cr, bar.right() + 5.0, y);
         cairo_stroke(cr);
-        char text[32];
-        snprintf(text, sizeof text, "%g", level);
-        drawText(cr, bar.right() + 8.0, y + 4.0, text, 12.0, Align::Left);
+        drawText(cr, bar.right() + 8.0, y + 4.0, formatNumber(level, step), 12.0, Align::Left);
     }
-    drawText(cr, bar.left + bar.width / 2.0, bar.top - 10.0, "dBFS", 12.0, Align::Centre, true);
-
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && writePng(surface, file);
-    cairo_surface_destroy(surface);
-    return ok;
+    drawText(cr, bar.left + bar.width / 2.0, bar.top - 10.0, unit, 12.0, Align::Centre, true);
+    return canvas.finish();
 }

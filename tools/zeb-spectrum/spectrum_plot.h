@@ -1,5 +1,6 @@
-// The averaged spectrum as a PNG: level in dBFS against frequency, one
-// curve per stream, with the strongest peaks labelled.
+// The averaged spectrum as a plot: level against frequency on a linear, log
+// or mel axis, one curve per stream, with the strongest peaks marked and
+// labelled.
 #pragma once
 
 #include <stdint.h>
@@ -8,20 +9,30 @@
 #include <string>
 #include <vector>
 
-#include "peaks.h"
+#include "frequency_scale.h"
+#include "plot_canvas.h"
+
+struct PlotPeak {
+    double frequency = 0.0;  // Hz
+    double level = 0.0;      // where its dot sits, in the plot's unit
+    std::string label;       // e.g. "1.00 kHz  -6.0 dBFS"
+};
 
 struct SpectrumCurve {
-    std::string name;            // in the legend when there are several
-    std::vector<float> levels;   // dBFS of the bins shown
-    std::vector<Peak> peaks;
+    std::string name;           // in the legend when there are several
+    std::vector<float> levels;  // of the bins shown
+    std::vector<PlotPeak> peaks;  // strongest first
 };
 
 struct SpectrumPlot {
     std::string title, subtitle;
-    double fmin = 0.0, fmax = 1.0;   // Hz at the plot's edges
+    FrequencyScaleKind frequencyScale = FrequencyScaleKind::Linear;
+    double fmin = 0.0, fmax = 1.0;  // Hz at the plot's edges
     double firstBinHz = 0.0, binHz = 1.0;
     double bottom = -120.0, top = 0.0;
+    std::string levelName = "Level (dBFS)";
     std::vector<SpectrumCurve> curves;
+    int width = 1200, height = 620;
 };
 
-bool drawSpectrumPng(const SpectrumPlot& plot, FILE* file);
+bool drawSpectrum(const SpectrumPlot& plot, ImageFormat format, FILE* file);

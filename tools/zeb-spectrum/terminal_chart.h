@@ -2,9 +2,14 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
+#include <string>
 #include <vector>
 
-// codes: display codes (0..255 for bottom..top dBFS) of the bins shown,
-// which span fmin..fmax Hz.
-void printTerminalChart(const std::vector<uint8_t>& codes, double bottom, double top, double fmin, double fmax);
+#include "frequency_scale.h"
+
+// codes: display codes (0..255 for bottom..top in unit, "dBFS" or "dB/Hz")
+// of the bins shown, firstBin on, binHz apart, on the scale's axis.
+void printTerminalChart(FILE* out, const std::vector<uint8_t>& codes, double bottom, double top,
+                        const FrequencyScale& scale, double binHz, int firstBin, const std::string& unit);

@@ -394,6 +394,10 @@ def make_bad_inputs():
     with open("good.wav", "rb") as f, open("cut.wav", "wb") as g:
         g.write(f.read(20))
     os.mkdir("folder.wav")
+    os.mkdir("folder.png")
+    with open("notes.png", "w") as f:
+        f.write("not a picture\n")
+    shutil.copy("good.wav", "sound.png")
     os.symlink("good.wav", "link.png")
     os.mkfifo("pipe.wav")
     shutil.copy("good.wav", "locked.wav")
@@ -409,7 +413,7 @@ BAD_INPUTS = [
     (["cut.wav"], "cut.wav: not an audio file"),
     (["empty.wav"], "empty.wav: has no audio frames"),
     (["--bogus", "good.wav"], "unknown option"),
-    (["good.wav", "other.wav"], "unknown option or extra argument"),
+    (["-o", "one.png", "good.wav", "other.wav"], "--output one.png names one file for 2 INPUT files"),
     (["--order", "4", "good.wav"], "--order 4 is out of range"),
     (["--order", "19", "good.wav"], "--order 19 is out of range"),
     (["--order", "ten", "good.wav"], "--order"),
@@ -423,13 +427,15 @@ BAD_INPUTS = [
     (["--fmax", "30000", "good.wav"], "good.wav: --fmax 30000 Hz is above"),
     (["--fmin", "100", "--fmax", "110", "good.wav"], "no FFT bin"),
     (["-o", "no-such-folder/out.png", "good.wav"], "no-such-folder/out.png: cannot be written"),
-    (["-o", "good.wav", "good.wav"], "good.wav: is the input file"),
+    (["-o", "good.wav", "good.wav"], "--output good.wav: expected a name ending in .png, .svg or .pdf"),
+    (["-o", "sound.png", "sound.png"], "sound.png: is the input file"),
     (["-o", "link.png", "good.wav"], "link.png: is the input file"),
-    (["-o", "notes.txt", "good.wav"], "notes.txt: exists and is not a PNG"),
-    (["-o", "folder.wav", "good.wav"], "folder.wav: is a directory"),
+    (["-o", "notes.txt", "good.wav"], "--output notes.txt: expected a name ending in .png, .svg or .pdf"),
+    (["-o", "notes.png", "good.wav"], "notes.png: exists and is not a PNG"),
+    (["-o", "folder.png", "good.wav"], "folder.png: is a directory"),
     (["--csv", "good.wav", "good.wav"], "good.wav: is the input file"),
     (["--csv", "notes.txt", "good.wav"], "notes.txt: exists and is not a CSV"),
-    (["--csv", "same.png", "-o", "same.png", "good.wav"], "same.png: is also the PNG output"),
+    (["--csv", "same.png", "-o", "same.png", "good.wav"], "same.png: is also the plot's output"),
 ]
 
 
@@ -764,19 +770,11 @@ def read_png(path):
     return out.reshape(height, width, bpp)[:, :, :3]
 
 
-# The spectrogram's colour map: matplotlib's inferno at nine stops, linear
-# between them, over the display codes 0..255.
-INFERNO_STOPS = [(0.00, (0, 0, 4)), (0.14, (31, 12, 72)), (0.29, (85, 15, 109)), (0.43, (136, 34, 106)),
-                 (0.57, (186, 54, 85)), (0.71, (227, 89, 51)), (0.86, (249, 140, 10)), (0.95, (246, 215, 70)),
-                 (1.00, (252, 255, 164))]
-
-
+# The spectrogram's colour map: matplotlib's inferno, its published table
+# of 256 entries rounded to 8 bits, over the display codes 0..255.
 def colour_of(code):
-    x = code / 255.0
-    for (a, ca), (b, cb) in zip(INFERNO_STOPS, INFERNO_STOPS[1:]):
-        if x <= b or b == 1.0:
-            t = (x - a) / (b - a)
-            return np.array([math.floor(p + (q - p) * t + 0.5) for p, q in zip(ca, cb)])
+    import matplotlib
+    return np.array([int(round(v * 255)) for v in matplotlib.colormaps["inferno"].colors[code][:3]])
 
 
 def code_of(level, bottom, top):

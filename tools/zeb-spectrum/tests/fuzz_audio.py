@@ -35,6 +35,9 @@ SEEDS = [
 ARGUMENTS = [
     [], ["-m", "spectrogram"], ["--order", "5", "--hop", "7"], ["--channel", "mix"], ["--channel", "2"],
     ["--csv", "out.csv"], ["-m", "spectrogram", "--csv", "out.csv", "--order", "6"], ["--order", "14"],
+    ["--freq-scale", "log", "--window", "flattop", "--scale", "density", "-o", "out.svg"],
+    ["-m", "spectrogram", "--freq-scale", "mel", "--npy", "out.npy", "--window", "kaiser:3", "-o", "out.pdf"],
+    ["--start", "0.05", "--duration", "0.2", "--order", "8", "--scale", "density"],
 ]
 SANITIZER_MARKS = ("AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:")
 
@@ -105,7 +108,10 @@ def run_case(tool, work, findings, case, extension, data, arguments, limit):
         else:
             expected = {name}
             if result.returncode == 0:
-                expected |= {"out.png"} | ({"out.csv"} if "--csv" in arguments else set())
+                # A later -o names the plot; --npy writes its axes beside it.
+                plot = arguments[arguments.index("-o") + 1] if "-o" in arguments else "out.png"
+                expected |= {plot} | ({"out.csv"} if "--csv" in arguments else set()) | (
+                    {"out.npy", "out.axes.json"} if "--npy" in arguments else set())
             left = set(os.listdir(directory))
             if left != expected:
                 problem = "exit %d left %s, expected %s" % (result.returncode, sorted(left), sorted(expected))

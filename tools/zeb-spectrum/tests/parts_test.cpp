@@ -1,0 +1,335 @@
+// Unit checks of zeb-spectrum's parts that need no audio file: time texts,
+// frequency axes and the bins behind their pixels, label placement, the .npy
+// writer and the windows' sums. Each failure prints what was expected.
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frequency_scale.h"
+#include "label_layout.h"
+#include "npy_writer.h"
+#include "time_text.h"
+#include "window_function.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    if (ok) return;
+    ++failures;
+    printf("FAIL: %s\n", what.c_str());
+}
+
+std::string text(const char* format, double a, double b = 0, double c = 0) {
+    char buffer[256];
+    snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
+void timeTexts() {
+    const struct {
+        const char* text;
+        double seconds;
+    } good[] = {{"0", 0.0},        {"90", 90.0},          {"2.5", 2.5},          {"1:30", 90.0},
+                {"0:59.999", 59.999}, {"90:00", 5400.0},  {"01:02:03.250", 3723.25}, {"1:00:00", 3600.0},
+                {".5", 0.5},       {"0:00:00.001", 0.001}};
+    for (const auto& t : good) {
+        double s = -1.0;
+        check(parseTime(t.text, s) && fabs(s - t.seconds) < 1e-9,
+              std::string("parseTime(\"") + t.text + "\") = " + text("%.6f, expected %.6f", s, t.seconds));
+    }
+    const char* bad[] = {"", "-1", "1:60", "1:2:3:4", "a", "1.2.3", "1::2", ":30", "1.5:30", "1:60.0", "0:0:60",
+                         "1e3", " 1", "1 ", "+1", "inf", "nan", "1:-5"};
+    for (const char* t : bad) {
+        double s = 0.0;
+        check(!parseTime(t, s), std::string("parseTime(\"") + t + "\") accepted");
+    }
+}
+
+void frequencyAxes() {
+    // Round trips and the ends.
+    for (FrequencyScaleKind kind : {FrequencyScaleKind::Linear, FrequencyScaleKind::Log, FrequencyScaleKind::Mel}) {
+        const FrequencyScale scale(kind, kind == FrequencyScaleKind::Log ? 20.0 : 0.0, 22050.0);
+        for (double p : {0.0, 0.1, 0.37, 0.5, 0.99, 1.0})
+            check(fabs(scale.position(scale.frequency(p)) - p) < 1e-12,
+                  std::string(frequencyScaleName(kind)) + text(": position(frequency(%g))", p));
+        check(fabs(scale.position(scale.fmin())) < 1e-12 && fabs(scale.position(scale.fmax()) - 1.0) < 1e-12,
+              std::string(frequencyScaleName(kind)) + ": the ends are not at 0 and 1");
+    }
+    // The mel scale of HTK: 1000 Hz is 1000 mel within 0.1, 700 Hz is 2595 log10(2).
+    check(fabs(hzToMel(1000.0) - 1000.0) < 0.1, text("hzToMel(1000) = %g", hzToMel(1000.0)));
+    check(fabs(hzToMel(700.0) - 2595.0 * log10(2.0)) < 1e-9, "hzToMel(700)");
+    check(fabs(melToHz(hzToMel(4321.0)) - 4321.0) < 1e-9, "melToHz(hzToMel(4321))");
+    // A log axis from 20 Hz to 20 kHz over 1000 pixels labels its decades and their 2 and 5.
+    {
+        const FrequencyScale scale(FrequencyScaleKind::Log, 20.0, 20000.0);
+        std::string labels;
+        int minor = 0;
+        for (const FrequencyTick& t : scale.ticks(1000.0, 44.0)) {
+            if (t.label.empty())
+                ++minor;
+            else
+                labels += t.label + " ";
+        }
+        check(labels == "20 50 100 200 500 1k 2k 5k 10k 20k ", "log labels: " + labels);
+        check(minor == 18, text("log axis: %g unlabelled ticks, expected 18", minor));
+        // Squeezed, only the decades keep labels.
+        labels.clear();
+        for (const FrequencyTick& t : scale.ticks(200.0, 44.0))
+            if (!t.label.empty()) labels += t.label + " ";
+        check(labels == "100 1k 10k ", "squeezed log labels: " + labels);
+    }
+    // Labelled ticks lie in the range, rise, and keep a label's room apart.
+    for (FrequencyScaleKind kind : {FrequencyScaleKind::Linear, FrequencyScaleKind::Log, FrequencyScaleKind::Mel})
+        for (double fmax : {900.0, 8000.0, 24000.0}) {
+            const double fmin = kind == FrequencyScaleKind::Log ? 30.0 : 0.0;
+            const FrequencyScale scale(kind, fmin, fmax);
+            const double pixels = 500.0, room = 18.0;
+            double last = -1e9, lastHz = -1.0;
+            int labelled = 0;
+            for (const FrequencyTick& t : scale.ticks(pixels, room)) {
+                const std::string where = std::string(frequencyScaleName(kind)) + text(" to %g Hz, tick %g: ", fmax, t.hz);
+                check(t.hz >= fmin - 1e-9 && t.hz <= fmax + 1e-9, where + "outside the range");
+                check(t.hz > lastHz, where + "not rising");
+                lastHz = t.hz;
+                if (t.label.empty()) continue;
+                ++labelled;
+                const double at = scale.position(t.hz) * pixels;
+                check(at - last >= room, where + text("label %g px after the last", at - last));
+                last = at;
+            }
+            check(labelled >= 2, std::string(frequencyScaleName(kind)) + text(" to %g Hz: %g labels", fmax, labelled));
+        }
+}
+
+void binsBehindPixels() {
+    const struct {
+        FrequencyScaleKind kind;
+        double fmin, fmax, binHz;
+        int pixels;
+    } cases[] = {
+        {FrequencyScaleKind::Linear, 0.0, 24000.0, 46.875, 484},   // fewer bins than rows... and more
+        {FrequencyScaleKind::Linear, 0.0, 24000.0, 0.732421875, 484},
+        {FrequencyScaleKind::Log, 20.0, 24000.0, 46.875, 484},
+        {FrequencyScaleKind::Log, 20.0, 20000.0, 2.9296875, 300},
+        {FrequencyScaleKind::Mel, 0.0, 8000.0, 21.533203125, 484},
+        {FrequencyScaleKind::Mel, 100.0, 11025.0, 5.38330078125, 1000},
+    };
+    for (const auto& c : cases) {
+        const FrequencyScale scale(c.kind, c.fmin, c.fmax);
+        const int firstBin = static_cast<int>(ceil(c.fmin / c.binHz - 1e-9));
+        const int lastBin = static_cast<int>(floor(c.fmax / c.binHz + 1e-9));
+        const std::vector<BinSpan> spans = binsPerPixel(scale, c.pixels, c.binHz, firstBin, lastBin);
+        const std::string what = std::string(frequencyScaleName(c.kind)) + text(" %g..%g Hz, %g Hz bins: ", c.fmin, c.fmax, c.binHz);
+        check(static_cast<int>(spans.size()) == c.pixels, what + "one span per pixel");
+        std::vector<int> seen(static_cast<size_t>(lastBin + 1), 0);
+        for (int p = 0; p < c.pixels; ++p) {
+            const BinSpan& s = spans[p];
+            const double lo = scale.frequency(static_cast<double>(p) / c.pixels);
+            const double hi = scale.frequency(static_cast<double>(p + 1) / c.pixels);
+            check(s.first <= s.last && s.first >= firstBin && s.last <= lastBin, what + text("pixel %g: bad span", p));
+            if (p > 0) check(s.first >= spans[p - 1].first && s.last >= spans[p - 1].last, what + text("pixel %g goes back", p));
+            for (int k = s.first; k <= s.last; ++k) {
+                seen[k] = 1;
+                const double centre = k * c.binHz;
+                // A bin's centre inside the pixel, or a pixel inside the bin.
+                const bool inPixel = centre >= lo - 1e-6 && centre <= hi + 1e-6;
+                const double middle = scale.frequency((p + 0.5) / c.pixels);
+                const bool pixelInBin = s.first == s.last && fabs(middle - centre) <= c.binHz / 2 + 1e-6;
+                // Below the first bin shown or above the last, their nearest.
+                const bool beyond = (k == firstBin && hi < centre) || (k == lastBin && lo > centre);
+                check(inPixel || pixelInBin || beyond, what + text("pixel %g (%.2f..%.2f Hz)", p, lo, hi) +
+                                                           text(" shows bin %g at %.2f Hz", k, centre));
+            }
+        }
+        int missing = 0;
+        for (int k = firstBin; k <= lastBin; ++k) missing += !seen[k];
+        check(missing == 0, what + text("%g bins shown by no pixel", missing));
+    }
+}
+
+void labelPlacement() {
+    const Box frame{100, 50, 800, 400};
+    std::mt19937 random(12345);
+    for (int trial = 0; trial < 200; ++trial) {
+        // Dots crowded into a corner, along the top or anywhere.
+        std::uniform_real_distribution<double> spread(0.0, 1.0);
+        const int count = 1 + trial % 12;
+        const double width = trial % 3 == 0 ? 60.0 : trial % 3 == 1 ? 800.0 : 200.0;
+        const double height = trial % 3 == 1 ? 6.0 : 400.0 * spread(random);
+        std::vector<LabelRequest> requests;
+        for (int i = 0; i < count; ++i)
+            requests.push_back({frame.left + 5 + spread(random) * (width - 10), frame.top + 5 + spread(random) * (height - 10),
+                                60.0 + 100.0 * spread(random), 16.0});
+        const std::vector<LabelPlace> places = placeLabels(requests, frame, 5.0, 3.0);
+        const std::string what = text("trial %g (%g dots): ", trial, count);
+        for (size_t i = 0; i < places.size(); ++i) {
+            check(places[i].placed, what + text("label %g not placed", i));
+            if (!places[i].placed) continue;
+            const Box& b = places[i].box;
+            check(inside(b, frame), what + text("label %g leaves the frame", i));
+            check(fabs(b.width - requests[i].width) < 1e-9 && fabs(b.height - requests[i].height) < 1e-9,
+                  what + "a label changed size");
+            for (size_t j = 0; j < places.size(); ++j) {
+                const Box dot{requests[j].x - 5, requests[j].y - 5, 10, 10};
+                check(!overlaps(b, dot), what + text("label %g covers dot %g", i, j));
+                if (j < i && places[j].placed) check(!overlaps(b, places[j].box), what + text("labels %g and %g overlap", j, i));
+            }
+            // The leader line ends on the label, and is drawn whenever the
+            // label stands off from its dot.
+            const double nx = std::min(std::max(requests[i].x, b.left), b.right());
+            const double ny = std::min(std::max(requests[i].y, b.top), b.bottom());
+            const double gap = hypot(nx - requests[i].x, ny - requests[i].y);
+            check(!places[i].leader || (fabs(places[i].leaderX - nx) < 1e-9 && fabs(places[i].leaderY - ny) < 1e-9),
+                  what + text("leader of label %g ends off its box", i));
+            check(places[i].leader == (gap > 10.0), what + text("label %g is %g px off with leader ", i, gap) +
+                                                         (places[i].leader ? "drawn" : "missing"));
+            // Where there is room (a few dots spread out), no leader crosses
+            // a label, its own excepted, or another dot.
+            const bool roomy = count <= 4 && trial % 3 == 2 && height > 200;
+            for (size_t j = 0; j < places.size() && places[i].leader && roomy; ++j) {
+                if (j == i) continue;
+                const Box dot{requests[j].x - 5, requests[j].y - 5, 10, 10};
+                if (places[j].placed)
+                    check(!segmentCrosses(requests[i].x, requests[i].y, nx, ny, places[j].box),
+                          what + text("the leader of label %g crosses label %g", i, j));
+                check(!segmentCrosses(requests[i].x, requests[i].y, nx, ny, dot),
+                      what + text("the leader of label %g crosses dot %g", i, j));
+            }
+        }
+    }
+    // A lone dot in open space gets its label right above it, no leader.
+    const std::vector<LabelPlace> lone = placeLabels({{500, 300, 100, 16}}, frame, 5.0, 3.0);
+    check(lone[0].placed && !lone[0].leader && fabs(lone[0].box.bottom() - (300 - 8)) < 1e-9 &&
+              fabs(lone[0].box.left - 450) < 1e-9,
+          text("a lone label sits at %g,%g", lone[0].box.left, lone[0].box.top));
+    // A legend's box stays clear.
+    const Box legend{440, 240, 140, 40};
+    const std::vector<LabelPlace> beside = placeLabels({{500, 300, 100, 16}, {520, 290, 100, 16}}, frame, 5.0, 3.0,
+                                                       {legend});
+    for (const LabelPlace& p : beside)
+        check(p.placed && !overlaps(p.box, legend), text("a label at %g,%g covers the legend", p.box.left, p.box.top));
+    // A dot in the top right corner keeps its label inside.
+    const std::vector<LabelPlace> corner = placeLabels({{frame.right() - 2, frame.top + 2, 150, 16}}, frame, 5.0, 3.0);
+    check(corner[0].placed && inside(corner[0].box, frame), "the corner label leaves the frame");
+    // More labels than the frame holds: the rest are left out, none overlaps.
+    std::vector<LabelRequest> many(150, LabelRequest{500, 250, 150, 16});
+    const std::vector<LabelPlace> crowd = placeLabels(many, frame, 5.0, 3.0);
+    int placed = 0;
+    for (size_t i = 0; i < crowd.size(); ++i) {
+        placed += crowd[i].placed;
+        for (size_t j = 0; j < i; ++j)
+            check(!crowd[i].placed || !crowd[j].placed || !overlaps(crowd[i].box, crowd[j].box),
+                  text("crowded labels %g and %g overlap", j, i));
+    }
+    check(placed > 50 && placed < 150, text("%g of 150 labels placed in a frame for about 100", placed));
+    // Dots side by side: each label nearer its own dot than the others.
+    std::vector<LabelRequest> row;
+    for (int i = 0; i < 6; ++i) row.push_back({300.0 + 12 * i, 200.0 - 6 * i, 120, 16});
+    const std::vector<LabelPlace> side = placeLabels(row, frame, 5.0, 3.0);
+    for (size_t i = 0; i < side.size(); ++i) {
+        const auto distance = [&](size_t j) {
+            const double nx = std::min(std::max(row[j].x, side[i].box.left), side[i].box.right());
+            const double ny = std::min(std::max(row[j].y, side[i].box.top), side[i].box.bottom());
+            return hypot(nx - row[j].x, ny - row[j].y);
+        };
+        for (size_t j = 0; j < side.size(); ++j)
+            if (j != i) check(distance(i) <= distance(j), text("label %g lies nearer dot %g than its own", i, j));
+    }
+}
+
+void npyFile() {
+    FILE* file = tmpfile();
+    NpyWriter writer;
+    check(writer.begin(file, 5), "NpyWriter::begin");
+    const float rows[3][5] = {{1, 2, 3, 4, 5}, {-1.5f, 0, 1e-30f, 3e38f, -0.0f}, {0.25f, 0.5f, 0.75f, 1, 1.25f}};
+    for (const auto& row : rows) check(writer.addRow(row), "NpyWriter::addRow");
+    check(writer.finish() && writer.rows() == 3, "NpyWriter::finish");
+    rewind(file);
+    unsigned char bytes[NpyWriter::kHeaderBytes + sizeof rows + 1];
+    const size_t got = fread(bytes, 1, sizeof bytes, file);
+    fclose(file);
+    check(got == NpyWriter::kHeaderBytes + sizeof rows, text("the file has %g bytes", got));
+    check(memcmp(bytes, "\x93NUMPY\x01\x00", 8) == 0, "magic and version 1.0");
+    const int headerLength = bytes[8] | bytes[9] << 8;
+    check(10 + headerLength == NpyWriter::kHeaderBytes && (10 + headerLength) % 64 == 0, "header length");
+    const std::string header(reinterpret_cast<char*>(bytes) + 10, static_cast<size_t>(headerLength));
+    check(header.find("'descr': '<f4'") != std::string::npos && header.find("'fortran_order': False") != std::string::npos &&
+              header.find("'shape': (3, 5)") != std::string::npos && header.back() == '\n',
+          "header: " + header);
+    check(memcmp(bytes + NpyWriter::kHeaderBytes, rows, sizeof rows) == 0, "the data as written");
+
+    // Several channels: time x channel x frequency, rows counted in time.
+    file = tmpfile();
+    NpyWriter stereo;
+    check(stereo.begin(file, 5, 3), "NpyWriter::begin with 3 channels");
+    for (int t = 0; t < 2; ++t)
+        for (const auto& row : rows) check(stereo.addRow(row), "NpyWriter::addRow");
+    check(stereo.finish() && stereo.rows() == 2, text("3 channels: %g rows, expected 2", stereo.rows()));
+    rewind(file);
+    char head[NpyWriter::kHeaderBytes];
+    check(fread(head, 1, sizeof head, file) == sizeof head &&
+              std::string(head + 10, sizeof head - 10).find("'shape': (2, 3, 5)") != std::string::npos,
+          "3 channels: the header's shape");
+    fclose(file);
+    // A row of a block whose other channels never came leaves no shape to give.
+    file = tmpfile();
+    NpyWriter cut;
+    check(cut.begin(file, 5, 2) && cut.addRow(rows[0]) && !cut.finish(), "a cut row is not refused");
+    fclose(file);
+}
+
+void windowSumsMatchTheirBandwidths() {
+    // Equivalent noise bandwidths of long windows, in bins (Harris 1978,
+    // Heinzel et al. 2002), and the coherent gain of the cosine sums (a0).
+    const struct {
+        const char* name;
+        double enbw, gain;
+    } table[] = {{"rect", 1.0, 1.0},           {"hann", 1.5, 0.5},           {"hamming", 1.3628, 0.54},
+                 {"blackman", 1.7268, 0.42},   {"blackman-harris", 2.0044, 0.35875},
+                 {"flattop", 3.7702, 0.21557895}, {"kaiser:0", 1.0, 1.0}};
+    for (const auto& row : table) {
+        WindowChoice choice;
+        check(parseWindow(row.name, choice), std::string("parseWindow(\"") + row.name + "\")");
+        const std::vector<double> w = windowCoefficients(choice, 1 << 14);
+        const std::vector<float> values(w.begin(), w.end());
+        const WindowSums sums = windowSums(values);
+        check(fabs(sums.enbw() - row.enbw) < 2e-3 * row.enbw,
+              std::string(row.name) + text(": ENBW %.5f bins, expected %.4f", sums.enbw(), row.enbw));
+        check(fabs(sums.coherentGain() - row.gain) < 1e-3,
+              std::string(row.name) + text(": coherent gain %.5f, expected %.5f", sums.coherentGain(), row.gain));
+        check(fabs(w.front() - w.back()) < 1e-12 && fabs(w[100] - w[w.size() - 101]) < 1e-12,
+              std::string(row.name) + ": not symmetric");
+    }
+    // Kaiser with beta 8.6: the window's edge is 1 / I0(8.6).
+    WindowChoice kaiser;
+    check(parseWindow("kaiser:8.6", kaiser) && kaiser.kind == WindowKind::Kaiser && kaiser.beta == 8.6, "kaiser:8.6");
+    const std::vector<double> k = windowCoefficients(kaiser, 1025);
+    check(fabs(k[0] - 1.0 / 750.46115956) < 1e-6 && fabs(k[512] - 1.0) < 1e-15, text("kaiser:8.6 edge %.8g", k[0]));
+    WindowChoice choice;
+    for (const char* bad : {"", "hanning", "kaiser:", "kaiser:-1", "kaiser:101", "kaiser:x", "hann:3", "Kaiser"})
+        check(!parseWindow(bad, choice), std::string("parseWindow(\"") + bad + "\") accepted");
+}
+
+}  // namespace
+
+int main() {
+    timeTexts();
+    frequencyAxes();
+    binsBehindPixels();
+    labelPlacement();
+    npyFile();
+    windowSumsMatchTheirBandwidths();
+    if (failures > 0) {
+        printf("%d checks failed\n", failures);
+        return 1;
+    }
+    printf("zeb-spectrum parts: all checks passed\n");
+    return 0;
+}
