@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "../../fft/fft_internal.h"
+#include "../../src/fft/fft_internal.h"
 #include "context.h"
 #include "bit_reversal.h"
 #include "reference_dft.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../../fft/entry.h"
-#include "../../fft/kernels.h"
+#include "../../src/fft/entry.h"
+#include "../../src/fft/kernels.h"
 #include "fft_entry_support.h"
 
 using zebtest::bits;

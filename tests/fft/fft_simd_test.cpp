@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../fft/fft_internal.h"
-#include "../../fft/kernels.h"
+#include "../../src/fft/fft_internal.h"
+#include "../../src/fft/kernels.h"
 #include "bit_reversal.h"
 #include "context.h"
 #include "memory.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../spectrum/kernels.h"
+#include "../../src/spectrum/kernels.h"
 #include "sample_sizes.h"
 #include "spectrum_reference.h"
 #include "zeb_test.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../spectrum/kernels.h"
+#include "../../src/spectrum/kernels.h"
 #include "guard_pages.h"
 #include "zeb_test.h"
 
