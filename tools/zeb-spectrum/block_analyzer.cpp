@@ -15,7 +15,7 @@ BlockAnalyzer::BlockAnalyzer(int order) : order_(order), size_(1 << order), bins
 }
 
 BlockAnalyzer::~BlockAnalyzer() {
-    // The tables live in this thread's context, which does not free them.
+    // The thread's context frees its tables only when the thread ends.
     if (ok_) zebcFft(block_, order_, FFT_RELEASE);
     zebFree(block_);
 }
