@@ -27,7 +27,7 @@
     "\tcall zebStubPcThunk\n"                                      \
     "1:\tjmp *zebSlotTable+4*" #row "-1b(%ecx)\n"                  \
     ".size " #name ", .-" #name "\n"
-// The 486 has no PC-relative addressing: the return address is the PC.
+// 32-bit x86 has no PC-relative data addressing: the return address is the PC.
 #  define ZEB_STUB_PC_THUNK          \
     ".hidden zebStubPcThunk\n"       \
     ".type zebStubPcThunk, @function\n" \
