@@ -4,12 +4,14 @@
 # this whenever either header changes.
 #   ZEB_DEF_FILE          HalvoZEB.def: the 27 exports at their ordinals
 #   ZEB_TESTING_DEF_FILE  HalvoZEB_testing.def: the same and the hooks
+# The names carry the stdcall decoration (name@bytes) except for 64-bit
+# Windows, whose one calling convention decorates nothing.
 set(_exports_h "${PROJECT_SOURCE_DIR}/src/frame/exports.h")
 set(_hooks_h "${PROJECT_SOURCE_DIR}/src/frame/testing_hooks.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_exports_h}" "${_hooks_h}")
 
-# _zeb_read_list(<header> <macro> <var>): "name@bytes[ @ordinal]" lines, one
-# per entry of the list. (The header is read whole and matched: its lines end
+# _zeb_read_list(<header> <macro> <var>): "name@bytes[ @ordinal]" lines (or
+# "name[ @ordinal]" where ZEB_DEF_DECORATED is off), one per entry of the list. (The header is read whole and matched: its lines end
 # in backslashes, which a CMake list would take for escapes of its separators.)
 function(_zeb_read_list header macro numbers var)
   file(READ "${header}" text)
@@ -22,10 +24,15 @@ function(_zeb_read_list header macro numbers var)
     if(numbers EQUAL 3)  # ordinal, row, argument bytes
       list(GET fields 1 ordinal)
       list(GET fields 3 bytes)
-      string(APPEND lines "    ${name}@${bytes} @${ordinal}\n")
+      set(ordinal " @${ordinal}")
     else()               # argument bytes
       list(GET fields 1 bytes)
-      string(APPEND lines "    ${name}@${bytes}\n")
+      set(ordinal "")
+    endif()
+    if(ZEB_DEF_DECORATED)
+      string(APPEND lines "    ${name}@${bytes}${ordinal}\n")
+    else()
+      string(APPEND lines "    ${name}${ordinal}\n")
     endif()
   endforeach()
   set(${var} "${lines}" PARENT_SCOPE)
@@ -33,6 +40,11 @@ function(_zeb_read_list header macro numbers var)
   set(${var}_COUNT ${count} PARENT_SCOPE)
 endfunction()
 
+if(WIN32 AND ZEB_TARGET_ARCH STREQUAL "x86_64")
+  set(ZEB_DEF_DECORATED OFF)
+else()
+  set(ZEB_DEF_DECORATED ON)
+endif()
 _zeb_read_list("${_exports_h}" ZEB_EXPORT 3 _exports)
 if(NOT _exports_COUNT EQUAL 27)
   message(FATAL_ERROR "frame/exports.h: ${_exports_COUNT} exports read, 27 expected")

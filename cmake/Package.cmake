@@ -73,6 +73,7 @@ install(CODE "
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${zeb_pc_file}\")")
 if(WIN32)
   # From it an MSVC user makes an import library: lib /def:HalvoZEB.def /machine:x86
+  # (/machine:x64 for the 64-bit DLL's)
   install(FILES ${ZEB_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
@@ -82,17 +83,30 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PR
 if(WIN32)
   set(zeb_package_system Windows-${ZEB_TARGET_ARCH})
   set(CPACK_GENERATOR ZIP)
+  # The 32-bit zip also carries the 64-bit build, installed as a tree of its
+  # own under x64/ (bin/HalvoZEB.dll, lib/ with its import library and .def,
+  # the header and the CMake and pkg-config files): one download for hosts of
+  # either width. The windows-i686 preset names build/windows-x64, which must
+  # be built first (scripts/package does).
+  if(ZEB_TARGET_ARCH STREQUAL "i686")
+    set(ZEB_PACKAGE_X64_BUILD "" CACHE PATH "The windows-x64 build whose install tree the zip carries under x64/")
+    if(ZEB_PACKAGE_X64_BUILD)
+      set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+                                       "${ZEB_PACKAGE_X64_BUILD};${PROJECT_NAME};ALL;/x64")
+      set(zeb_package_system Windows)
+    endif()
+  endif()
 else()
   set(zeb_package_system ${CMAKE_SYSTEM_NAME}-${ZEB_TARGET_ARCH})
   # The Debian packages are built from debian/ (scripts/debian-packages).
   set(CPACK_GENERATOR TGZ)
+  # The archive holds the library and its development files; zeb-spectrum
+  # (component tools) needs the system's libsndfile and cairo, and ships in
+  # the Debian package halvozeb-tools.
+  set(CPACK_COMPONENTS_ALL Unspecified)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 endif()
-# The archives hold the library and its development files; zeb-spectrum
-# (component tools) needs the system's libsndfile and cairo, and ships in the
-# Debian package halvozeb-tools.
-set(CPACK_COMPONENTS_ALL Unspecified)
-set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_NAME HalvoZEB)
 set(CPACK_PACKAGE_VENDOR "HalvoZEB developers")
 set(CPACK_PACKAGE_CONTACT "HalvoZEB developers <halvozeb@localhost>")

@@ -1,8 +1,8 @@
 /*
  * HalvoZEB: single-precision signal processing for x86.
  *
- * One dynamic library (HalvoZEB.dll on 32-bit Windows, libHalvoZEB.so on
- * Linux) with 27 exports. Every export is bound once, when the library is
+ * One dynamic library (HalvoZEB.dll on 32-bit and 64-bit Windows,
+ * libHalvoZEB.so on Linux) with 27 exports. Every export is bound once, when the library is
  * loaded, to one implementation tier chosen from the processor's CPUID:
  *   tier 0  any x86 processor (x87 and integer code)  "zebgnl.lib"
  *   tier 4  family 6 with SSE                          "zebs1l.lib"

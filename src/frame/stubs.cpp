@@ -5,7 +5,16 @@
 #define ZEB_STR2(x) #x
 #define ZEB_STR(x) ZEB_STR2(x)
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(__x86_64__)
+// PE/COFF x86-64: one calling convention, no decoration; a RIP-relative
+// indirect jump. The stub has no frame, so it needs no unwind data: an
+// unwind from the implementation returns straight to the caller.
+#  define ZEB_STUB(name, ordinal, row, argBytes, result, params) \
+    ".globl " #name "\n"                                           \
+    ".def " #name "; .scl 2; .type 32; .endef\n"                   \
+    ".p2align 4\n" #name ":\n"                                     \
+    "\tjmp *zebSlotTable+8*" #row "(%rip)\n"
+#elif defined(_WIN32)
 // PE/COFF: stdcall names carry a leading underscore and the @bytes suffix;
 // the .def file exports them undecorated.
 #  define ZEB_STUB(name, ordinal, row, argBytes, result, params) \

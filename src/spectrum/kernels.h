@@ -11,6 +11,7 @@ namespace zeb {
 // Block size of the magnitude: longer vectors go through a 128-float scratch
 // block on the stack, shorter ones (and the tail) through the direct loop.
 constexpr int32_t kMagBlock = 128;
+constexpr int kMagScratchAlignment = 32;
 
 // Argument checks of the stages; each reports the first failure and says
 // whether the call may go on.

@@ -47,7 +47,13 @@ void magnitude(const FloatComplex* src, float* mag, int32_t length, PowerSpectrS
     // Block b of the destination ends at byte 512(b+1), below the start of
     // source block b+1, so in-place calls read every sample before its bytes
     // are overwritten.
-    alignas(16) float scratch[kMagBlock];
+    // The SSE root stage groups lanes from the source's 32-byte phase (bit 4
+    // decides whether four elements go first), and a group with one zero,
+    // subnormal, infinite or NaN square takes the exact root for all its
+    // lanes. At 32 bytes the scratch block's phase is fixed, so the groups,
+    // and with them the bits, follow the destination alone, wherever the
+    // caller's stack happens to lie.
+    alignas(kMagScratchAlignment) float scratch[kMagBlock];
     const int32_t blocks = length / kMagBlock;
     for (int32_t b = 0; b < blocks; ++b) {
         powerSpectr(src, scratch, kMagBlock);

@@ -138,7 +138,15 @@ TEST(SelectTier, ReadsLeaf1WhenItIsTheHighestLeaf) {
     zebTestBindTier(zebtest::nativeTier());
 }
 
-// The export list, the .def file and the stubs' decorations agree.
+// The export list, the .def file and the stubs' decorations agree. (64-bit
+// Windows has one calling convention and decorates no name.)
+#if defined(_WIN32) && defined(__x86_64__)
+constexpr bool kDefDecorated = false;
+#else
+constexpr bool kDefDecorated = true;
+#endif
+constexpr int kUndecorated = -1;
+
 TEST(ExportList, MatchesTheDefFile) {
     std::ifstream def(ZEB_DEF_FILE);
     ASSERT_TRUE(def) << ZEB_DEF_FILE;
@@ -153,12 +161,13 @@ TEST(ExportList, MatchesTheDefFile) {
         std::string word;
         decorated >> word;
         const auto sep = word.find('@');
-        fromDef[word.substr(0, sep)] = {std::stoi(word.substr(sep + 1)), std::stoi(line.substr(ordinal + 2))};
+        const int bytes = sep == std::string::npos ? kUndecorated : std::stoi(word.substr(sep + 1));
+        fromDef[word.substr(0, sep)] = {bytes, std::stoi(line.substr(ordinal + 2))};
     }
     std::map<std::string, std::pair<int, int>> fromList;
     std::vector<std::string> names;
-#define ZEB_COLLECT(name, ordinal, row, argBytes, result, params) \
-    fromList[#name] = {argBytes, ordinal};                        \
+#define ZEB_COLLECT(name, ordinal, row, argBytes, result, params)      \
+    fromList[#name] = {kDefDecorated ? argBytes : kUndecorated, ordinal}; \
     names.push_back(#name);
     ZEB_EXPORT_LIST(ZEB_COLLECT)
 #undef ZEB_COLLECT

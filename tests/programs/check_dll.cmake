@@ -1,6 +1,8 @@
-# The release DLL imports only from the system DLLs and exports exactly the
+# The release DLL is built for its processor (FORMAT: pei-i386 or
+# pei-x86-64), imports only from the system DLLs and exports exactly the
 # names of HalvoZEB.def at their ordinals, undecorated and nothing else.
-#   cmake -DOBJDUMP=<objdump> -DDLL=<HalvoZEB.dll> -DDEF=<HalvoZEB.def> -P check_dll.cmake
+#   cmake -DOBJDUMP=<objdump> -DDLL=<HalvoZEB.dll> -DDEF=<HalvoZEB.def> -DFORMAT=<format>
+#         -P check_dll.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/def_exports.cmake)
 read_def_exports("${DEF}")
@@ -10,6 +12,10 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed: ${err}")
 endif()
 set(failures "")
+if(NOT dump MATCHES "file format ${FORMAT}\n")
+  string(REGEX MATCH "file format [^\n]*" found "${dump}")
+  string(APPEND failures "${DLL} is not ${FORMAT} (${found})\n")
+endif()
 
 # Imports.
 string(REGEX MATCHALL "DLL Name: [^\n]+" importLines "${dump}")
@@ -89,6 +95,60 @@ foreach(name IN LISTS DEF_NAMES)
 endforeach()
 list(LENGTH exported exportedCount)
 message(STATUS "${exportedCount} exports by name, ordinal base ${base}")
+
+# Each export is one indirect jump through a slot of its own, the slots side
+# by side in one table (absolute addresses in the 32-bit DLL, RIP-relative in
+# the 64-bit one).
+if(dump MATCHES "ImageBase[ \t]+([0-9a-fA-F]+)")
+  set(imageBase ${CMAKE_MATCH_1})
+  if(FORMAT STREQUAL "pei-x86-64")
+    set(slotBytes 8)
+  else()
+    set(slotBytes 4)
+  endif()
+  string(REGEX MATCHALL "\\[ *[0-9]+\\] \\+base\\[ *[0-9]+\\] [0-9a-fA-F]+ Export RVA" rvaLines "${dump}")
+  set(targets "")
+  foreach(line IN LISTS rvaLines)
+    string(REGEX MATCH "\\+base\\[ *([0-9]+)\\] ([0-9a-fA-F]+)" _ "${line}")
+    set(ordinal ${CMAKE_MATCH_1})
+    math(EXPR start "0x${imageBase} + 0x${CMAKE_MATCH_2}" OUTPUT_FORMAT HEXADECIMAL)
+    math(EXPR stop "${start} + 6" OUTPUT_FORMAT HEXADECIMAL)
+    execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn --start-address=${start} --stop-address=${stop} "${DLL}"
+                    OUTPUT_VARIABLE code ERROR_VARIABLE err)
+    string(REGEX MATCHALL "\n *[0-9a-f]+:\t[^\n]*" instructions "${code}")
+    list(LENGTH instructions count)
+    string(STRIP "${instructions}" instruction)
+    set(target "")
+    if(NOT count EQUAL 1)
+      string(APPEND failures "ordinal ${ordinal}: ${count} instructions where one jmp belongs:${code}\n")
+    elseif(instruction MATCHES "jmp +\\*0x[0-9a-f]+\\(%rip\\) +# ([0-9a-f]+)")
+      math(EXPR target "0x${CMAKE_MATCH_1}")
+    elseif(instruction MATCHES "jmp +\\*0x([0-9a-f]+)$")
+      math(EXPR target "0x${CMAKE_MATCH_1}")
+    else()
+      string(APPEND failures "ordinal ${ordinal}: not an indirect jmp through memory: ${instruction}\n")
+    endif()
+    if(NOT target STREQUAL "")
+      if(target IN_LIST targets)
+        string(APPEND failures "ordinal ${ordinal} jumps through a slot another export uses\n")
+      endif()
+      list(APPEND targets ${target})
+    endif()
+  endforeach()
+  list(LENGTH targets slotCount)
+  if(slotCount GREATER 0)
+    list(SORT targets COMPARE NATURAL)
+    list(GET targets 0 lowest)
+    list(GET targets -1 highest)
+    math(EXPR span "(${highest} - ${lowest}) / ${slotBytes} + 1")
+    if(NOT span EQUAL slotCount)
+      string(APPEND failures "the ${slotCount} slots span ${span} slots of ${slotBytes} bytes, not one table\n")
+    endif()
+  endif()
+  message(STATUS "${slotCount} stubs, each one jump through its own slot")
+else()
+  string(APPEND failures "no ImageBase in ${DLL}'s header\n")
+endif()
 
 if(failures)
   message(FATAL_ERROR "${failures}")

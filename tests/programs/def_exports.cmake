@@ -1,13 +1,18 @@
-# Reads HalvoZEB.def into three lists: DEF_NAMES, DEF_ARG_BYTES, DEF_ORDINALS.
+# Reads HalvoZEB.def into three lists: DEF_NAMES, DEF_ARG_BYTES, DEF_ORDINALS
+# (argument bytes -1 where the names carry no stdcall decoration).
 macro(read_def_exports def)
   set(DEF_NAMES "")
   set(DEF_ARG_BYTES "")
   set(DEF_ORDINALS "")
-  file(STRINGS "${def}" _defLines REGEX "^[ \t]+zeb[A-Za-z0-9]+@[0-9]+[ \t]+@[0-9]+")
+  file(STRINGS "${def}" _defLines REGEX "^[ \t]+zeb[A-Za-z0-9]+(@[0-9]+)?[ \t]+@[0-9]+")
   foreach(_line IN LISTS _defLines)
-    string(REGEX MATCH "(zeb[A-Za-z0-9]+)@([0-9]+)[ \t]+@([0-9]+)" _ "${_line}")
+    string(REGEX MATCH "(zeb[A-Za-z0-9]+)(@([0-9]+))?[ \t]+@([0-9]+)" _ "${_line}")
     list(APPEND DEF_NAMES ${CMAKE_MATCH_1})
-    list(APPEND DEF_ARG_BYTES ${CMAKE_MATCH_2})
-    list(APPEND DEF_ORDINALS ${CMAKE_MATCH_3})
+    if("${CMAKE_MATCH_3}" STREQUAL "")
+      list(APPEND DEF_ARG_BYTES -1)
+    else()
+      list(APPEND DEF_ARG_BYTES ${CMAKE_MATCH_3})
+    endif()
+    list(APPEND DEF_ORDINALS ${CMAKE_MATCH_4})
   endforeach()
 endmacro()

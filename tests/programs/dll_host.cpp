@@ -85,7 +85,9 @@ bool checkLookups() {
             ok = false;
         }
         seen.push_back(byName);
-        // The decorated stdcall names are not exported.
+        // The decorated stdcall names are not exported (64-bit Windows
+        // decorates none).
+        if (e.argBytes < 0) continue;
         char decorated[64];
         snprintf(decorated, sizeof decorated, "%s@%d", e.name, e.argBytes);
         if (GetProcAddress(g_dll, decorated) != nullptr) {

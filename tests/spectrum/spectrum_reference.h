@@ -161,46 +161,96 @@ inline uint32_t x87Root(uint32_t x) { return x87::storeSingle(x87::sqrt(x87::loa
 
 // The SSE root stage's two ways: the estimate with one Newton step, for
 // groups of positive normal finite values, and the exact root.
-inline bool ordinaryForEstimate(uint32_t x) { return x >= 0x00800000u && x <= 0x7F7FFFFFu; }
+constexpr uint32_t kSmallestNormalBits = 0x00800000u;
+constexpr uint32_t kLargestFiniteBits = 0x7F7FFFFFu;
+inline bool ordinaryForEstimate(uint32_t x) { return x >= kSmallestNormalBits && x <= kLargestFiniteBits; }
 inline uint32_t newtonRoot(uint32_t x) {
     const uint32_t r = sse::reciprocalSqrtEstimate(x);
     const uint32_t p = sse::mul(x, r);
     return sse::mul(sse::mul(sse::sub(0x40400000u, sse::mul(r, p)), 0x3F000000u), p);
 }
 
-// What sample k of a magnitude may be: one value, or, for an ordinary
-// square in an SSE block that also holds values the estimate cannot take,
-// either way of the root (which lanes share a group with them depends on the
-// alignments; each lane is one or the other).
-struct MagExpected {
-    uint32_t value;
-    uint32_t alternative;
+// The runs of elements that the SSE root stage takes as one group, for a
+// source and a destination at the given addresses (their low five bits
+// decide): elements off their 4-byte alignment go by fours throughout;
+// otherwise a single and a pair bring the destination to 16 bytes, four
+// elements clear bit 4 of the source, then eights, then fours, a pair and a
+// single. A source 4, 8 or 12 bytes past a 16-byte boundary is read in
+// aligned blocks, and an eight-element step then also loads the block after
+// its elements, so it goes on only while 12 minus that shift (in elements)
+// are left.
+struct RootGroup {
+    int32_t first;
+    int32_t count;
 };
 
-inline std::vector<MagExpected> magnitude(int tier, const std::vector<FloatComplex>& src) {
+inline std::vector<RootGroup> rootGroups(uintptr_t src, uintptr_t dst, int32_t n) {
+    std::vector<RootGroup> groups;
+    int32_t i = 0;
+    const auto take = [&](int32_t count) {
+        groups.push_back({i, count});
+        i += count;
+    };
+    const auto tail = [&] {
+        while (n - i >= 4) take(4);
+        if (n - i >= 2) take(2);
+        if (n - i >= 1) take(1);
+    };
+    const auto at = [&](uintptr_t base) { return base + 4 * static_cast<uintptr_t>(i); };
+    if (((src | dst) & 3) != 0) {
+        tail();
+        return groups;
+    }
+    if ((at(dst) & 4) != 0) take(1);
+    if (n - i >= 2 && (at(dst) & 8) != 0) take(2);
+    if ((at(dst) & 15) != 0) {
+        if (n - i >= 1) take(1);
+        return groups;
+    }
+    if ((at(src) & 16) != 0 && n - i >= 4) take(4);
+    const int32_t shift = static_cast<int32_t>((at(src) >> 2) & 3);
+    const int32_t eightNeeds = shift == 0 ? 8 : 12 - shift;
+    while (n - i >= eightNeeds) take(8);
+    tail();
+    return groups;
+}
+
+// The SSE root stage on `in`, its source at `src` and its destination at
+// `dst`: a group takes the estimate when all its elements are ordinary and
+// the exact root otherwise. (Lanes of a short group that carry no data hold
+// 3.0 and never force the exact root.)
+inline std::vector<uint32_t> sseRootStage(const std::vector<uint32_t>& in, uintptr_t src, uintptr_t dst) {
+    std::vector<uint32_t> out(in.size());
+    for (const RootGroup& g : rootGroups(src, dst, static_cast<int32_t>(in.size()))) {
+        bool ordinary = true;
+        for (int32_t i = g.first; i < g.first + g.count; ++i) ordinary &= ordinaryForEstimate(in[i]);
+        for (int32_t i = g.first; i < g.first + g.count; ++i)
+            out[i] = ordinary ? newtonRoot(in[i]) : sse::sqrt(in[i]);
+    }
+    return out;
+}
+
+// The magnitude's scratch block lies on a 32-byte boundary, so the root
+// stage's groups in a block follow the destination's address alone.
+constexpr uintptr_t kScratchAddressPhase = 0;
+
+// The magnitudes of `src` written to `mag` (whose address decides the SSE
+// tiers' groups), as bits.
+inline std::vector<uint32_t> magnitude(int tier, const std::vector<FloatComplex>& src, const float* mag) {
     const int32_t length = static_cast<int32_t>(src.size());
-    std::vector<MagExpected> out(src.size());
+    std::vector<uint32_t> out(src.size());
     const int32_t blocks = length > kBlock ? length / kBlock : 0;
     for (int32_t b = 0; b < blocks; ++b) {
-        uint32_t squares[kBlock];
-        bool anySpecial = false;
-        for (int32_t i = 0; i < kBlock; ++i) {
-            squares[i] = squaredMagnitude(src[b * kBlock + i]);
-            anySpecial |= !ordinaryForEstimate(squares[i]);
-        }
-        for (int32_t i = 0; i < kBlock; ++i) {
-            MagExpected& e = out[b * kBlock + i];
-            if (tier == 0) {
-                e.value = e.alternative = x87Root(squares[i]);
-            } else if (!ordinaryForEstimate(squares[i])) {
-                e.value = e.alternative = sse::sqrt(squares[i]);
-            } else {
-                e.value = newtonRoot(squares[i]);
-                e.alternative = anySpecial ? sse::sqrt(squares[i]) : e.value;
-            }
-        }
+        std::vector<uint32_t> squares(kBlock);
+        for (int32_t i = 0; i < kBlock; ++i) squares[i] = squaredMagnitude(src[b * kBlock + i]);
+        std::vector<uint32_t> roots(kBlock);
+        if (tier == 0)
+            for (int32_t i = 0; i < kBlock; ++i) roots[i] = x87Root(squares[i]);
+        else
+            roots = sseRootStage(squares, kScratchAddressPhase, reinterpret_cast<uintptr_t>(mag + b * kBlock));
+        for (int32_t i = 0; i < kBlock; ++i) out[b * kBlock + i] = roots[i];
     }
-    for (int32_t k = blocks * kBlock; k < length; ++k) out[k].value = out[k].alternative = directMagnitude(src[k]);
+    for (int32_t k = blocks * kBlock; k < length; ++k) out[k] = directMagnitude(src[k]);
     return out;
 }
 
