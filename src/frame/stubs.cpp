@@ -1,5 +1,6 @@
 // The exported entry points: each one is a single indirect jump through its
-// slot, so the bound implementation receives the caller's stack untouched.
+// slot (in the i686 shared object after the call that finds the slot table),
+// so the bound implementation receives the caller's stack untouched.
 #include "dispatch.h"
 
 #define ZEB_STR2(x) #x
