@@ -1,38 +1,47 @@
-"""numpy wrappers of the 27 HalvoZEB exports, over ctypes.
+"""numpy bindings of HalvoZEB, single-precision signal processing for x86.
+
+The compiled extension halvozeb._core calls the library; batched calls (the
+rows of an N-D array) loop in C++ with the interpreter's lock released.
 
 The library ends the process (exit code 1) when an export is called with an
-invalid argument: its default error handler cannot be replaced. So every
-wrapper here checks, in Python and before the call, what the export would
-check (counts, null pointers, flag values) and more (dtypes, contiguity,
-lengths, overlaps), and raises TypeError or ValueError instead.
+invalid argument, and its default error handler cannot be replaced. So every
+function here checks what the export would check (counts, null pointers,
+flag values) and more (dtypes, layouts, lengths, overlaps) before calling,
+and raises TypeError or ValueError instead.
+
+One dtype rule holds for every function: arrays are float32 or complex64
+(int16 for the integer threshold), and a float32 array is taken as complex
+where a function computes on complex data. Any other dtype (float64,
+complex128, integers, lists of Python floats) raises TypeError unless the
+function is called with convert=True, which converts within its kind (never
+complex to real). Scalar arguments are rounded to float32.
 
 Functions ending in an underscore work in place on their first argument and
 return it; the same names without the underscore leave the input alone and
 return a new array.
 
-The library is the one named by the environment variable HALVOZEB_LIBRARY,
-else the installed one.
+max and min are module attributes (halvozeb.max) but not exported by
+"from halvozeb import *", which would replace the built-ins.
 """
 
-import builtins
-import ctypes
-import weakref
+import numbers
+import operator
 from collections import namedtuple
 
 import numpy as np
 
-from ._library import FloatComplex, load
+from . import _core
+
+__version__ = "4.5.0"
 
 __all__ = [
     "FFT_FORWARD", "FFT_INVERSE", "FFT_INIT", "FFT_RELEASE", "FFT_NO_SCALE", "FFT_NATURAL_ORDER",
     "FFT_IN_BITREV", "FFT_OUT_BITREV", "CVRT_ROUND_NEAREST", "CVRT_ROUND_ZERO", "CVRT_ROUND_DOWN",
     "CVRT_ROUND_UP", "CVRT_UNSIGNED", "CVRT_SATURATE", "CVRT_REPORT_OVERFLOW", "THRESH_LT", "THRESH_GT",
-    "version", "empty", "fill", "zero", "copy", "add", "add_", "sub", "sub_", "mul", "mul_", "cadd", "cmul",
-    "fft", "fft_", "fft_init", "fft_release", "magnitude", "hann", "hann_", "log10", "log10_", "exp", "exp_",
-    "threshold", "threshold_", "max", "min", "float_to_int",
+    "Version", "version", "empty", "fill", "zero", "copy", "add", "add_", "sub", "sub_", "mul", "mul_",
+    "cadd", "cmul", "fft", "fft_", "rfft", "irfft", "fft_init", "fft_release", "magnitude", "hann_window",
+    "hann_", "log10", "log10_", "exp", "exp_", "threshold", "threshold_", "float_to_int",
 ]
-
-_lib = load()
 
 FFT_FORWARD, FFT_INVERSE, FFT_INIT, FFT_RELEASE = 1, 2, 4, 8
 FFT_NO_SCALE, FFT_NATURAL_ORDER, FFT_IN_BITREV, FFT_OUT_BITREV = 16, 32, 64, 128
@@ -41,408 +50,396 @@ CVRT_UNSIGNED, CVRT_SATURATE, CVRT_REPORT_OVERFLOW = 0x800, 0x1000, 0x2000
 THRESH_LT, THRESH_GT = 0, 1
 
 _INT32_MAX = 2**31 - 1
-_ROUNDING = {"nearest": CVRT_ROUND_NEAREST, "zero": CVRT_ROUND_ZERO, "down": CVRT_ROUND_DOWN,
-             "up": CVRT_ROUND_UP}
+_FLOAT32 = np.dtype(np.float32)
+_COMPLEX64 = np.dtype(np.complex64)
+_INT16 = np.dtype(np.int16)
+_ROUNDINGS = ("nearest", "zero", "down", "up")
 
 Version = namedtuple("Version", "major minor build library_name version_text internal_version_text "
                                 "build_date_text calling_convention_text")
 
 
-# ---- Checks -----------------------------------------------------------------
+# ---- Arguments ------------------------------------------------------------------
 
-def _kind(array, allowed, name):
-    """The dtype of a numpy array among the allowed ones, or TypeError."""
-    if not isinstance(array, np.ndarray):
-        raise TypeError("%s must be a numpy array, not %s" % (name, type(array).__name__))
-    for dtype in allowed:
-        if array.dtype == dtype:
-            return array.dtype
-    raise TypeError("%s must have dtype %s, not %s"
-                    % (name, " or ".join(np.dtype(d).name for d in allowed), array.dtype))
+def _input(x, name, kinds, convert):
+    """x as an array under the dtype rule. kinds: "f" for float32, "c" for
+    complex64 (which takes float32 as well), "fc" for either, "fi" for
+    float32 or int16."""
+    _flag(convert, name.split(":")[0], "convert")
+    array = x if isinstance(x, np.ndarray) else np.asarray(x)
+    dtype = array.dtype
+    if dtype == _FLOAT32 or (dtype == _COMPLEX64 and "c" in kinds) or (dtype == _INT16 and "i" in kinds):
+        return array
+    wanted = {"f": "float32", "c": "complex64 (or float32)", "fc": "float32 or complex64",
+              "fi": "float32 or int16"}[kinds]
+    if not convert:
+        raise TypeError("%s has dtype %s, not %s; pass convert=True to compute it in single precision"
+                        % (name, dtype, wanted))
+    if dtype.kind in "biuf":
+        return array.astype(_FLOAT32)
+    if dtype.kind == "c" and "c" in kinds:
+        return array.astype(_COMPLEX64)
+    raise TypeError("%s of dtype %s cannot be converted to %s" % (name, dtype, wanted))
 
 
-def _vector(array, allowed, name, writable=False):
-    """Checks what the library reads through a pointer and a count: a
-    non-empty, one-dimensional, contiguous, aligned array of a known dtype
-    whose length fits the signed 32-bit count (the count <= 0 and null
-    pointer checks of every export). Returns the count."""
-    _kind(array, allowed, name)
-    if array.ndim != 1:
-        raise ValueError("%s must be one-dimensional, not %d-dimensional" % (name, array.ndim))
-    if array.size == 0:
-        raise ValueError("%s is empty: the library reports a count <= 0" % name)
+def _inplace(x, name):
+    """The in-place forms write into the caller's array, so it must be one."""
+    if not isinstance(x, np.ndarray):
+        raise TypeError("%s must be a numpy array, not %s" % (name, type(x).__name__))
+    return x
+
+
+def _contiguous(array):
+    """A read-only argument in one block; the count is checked before a copy."""
     if array.size > _INT32_MAX:
-        raise ValueError("%s has %d elements, more than a signed 32-bit count holds" % (name, array.size))
-    if not array.flags.c_contiguous:
-        raise ValueError("%s must be contiguous (use numpy.ascontiguousarray)" % name)
-    if not array.flags.aligned:
-        raise ValueError("%s is not aligned to its element size" % name)
-    if writable and not array.flags.writeable:
-        raise ValueError("%s is read-only" % name)
-    return array.size
+        raise ValueError("the array has %d elements, more than a signed 32-bit count holds" % array.size)
+    return array if array.flags.c_contiguous else np.ascontiguousarray(array)
 
 
-def _same_length(first, second, names):
-    if first.size != second.size:
-        raise ValueError("%s and %s differ in length (%d, %d)" % (names + (first.size, second.size)))
+def _flag(value, function, name):
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError("%s: %s must be True or False, not %r" % (function, name, value))
+    return bool(value)
 
 
-def _identical_or_apart(first, second, names):
-    """The library allows a second vector equal to the destination, not one
-    that overlaps it otherwise."""
-    if first.ctypes.data == second.ctypes.data:
-        return
-    if np.shares_memory(first, second):
-        raise ValueError("%s and %s overlap without being the same vector" % names)
+def _axis(axis, ndim, function):
+    if isinstance(axis, (bool, np.bool_)):
+        raise TypeError("%s: axis must be an integer, not %r" % (function, axis))
+    try:
+        axis = operator.index(axis)
+    except TypeError:
+        raise TypeError("%s: axis must be an integer, not %r" % (function, axis)) from None
+    if ndim == 0:
+        raise ValueError("%s: x must have at least one dimension" % function)
+    if not -ndim <= axis < ndim:
+        raise np.AxisError(axis, ndim, function)
+    return axis % ndim
 
 
 def _float32(value, name):
-    try:
-        converted = np.float32(value)
-    except (TypeError, ValueError):
-        raise TypeError("%s must be a real number, not %s" % (name, type(value).__name__)) from None
-    if isinstance(value, complex) or np.iscomplexobj(value):
-        raise TypeError("%s must be a real number, not complex" % name)
-    return float(converted)
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, (numbers.Real, np.floating, np.integer)):
+        raise TypeError("%s must be a real number, not %s" % (name, type(value).__name__))
+    return float(np.float32(value))
 
 
-def _as_copy(x, dtype, name):
-    """A new contiguous array of dtype from any array-like whose values cast
-    to it within their kind (so no complex to real)."""
-    source = np.asarray(x)
-    if source.dtype.kind not in "biuf" + ("c" if np.dtype(dtype).kind == "c" else ""):
-        raise TypeError("%s of dtype %s cannot be converted to %s" % (name, source.dtype, np.dtype(dtype).name))
-    return np.array(source, dtype=dtype, order="C", copy=True)
+def _complex64(value, name):
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Number):
+        raise TypeError("%s must be a number, not %s" % (name, type(value).__name__))
+    return complex(np.complex64(value))
 
 
-def _real_or_complex_copy(x, name):
-    source = np.asarray(x)
-    return _as_copy(source, np.complex64 if source.dtype.kind == "c" else np.float32, name)
+def _count(n, name):
+    if isinstance(n, (bool, np.bool_)) or not isinstance(n, (int, np.integer)):
+        raise TypeError("%s must be an integer, not %r" % (name, n))
+    return int(n)
 
 
-def _ptr(array):
-    return ctypes.c_void_p(array.ctypes.data)
-
-
-# ---- Memory and version -----------------------------------------------------
+# ---- Memory and version ----------------------------------------------------------
 
 def version():
     """The version record of the tier the library bound at load."""
-    record = _lib.zebGetLibVersion().contents
-    texts = [record.libraryName, record.versionText, record.internalVersionText, record.buildDateText,
-             record.callingConventionText]
-    return Version(record.majorVersion, record.minorVersion, record.buildNumber,
-                   *[t.decode("latin-1") for t in texts])
+    return Version(*_core.version())
 
 
 def empty(n, dtype=np.float32):
     """An uninitialised array of n float32 or complex64 elements in a block of
     zebsMalloc or zebcMalloc (32-byte aligned), released with zebFree when the
-    array goes."""
+    array goes. n from 0 to (2^31 - 37) / 4 (float32) or / 8 (complex64)."""
     dtype = np.dtype(dtype)
-    if dtype not in (np.dtype(np.float32), np.dtype(np.complex64)):
+    if dtype not in (_FLOAT32, _COMPLEX64):
         raise TypeError("empty: dtype must be float32 or complex64, not %s" % dtype)
-    if not isinstance(n, (int, np.integer)) or isinstance(n, bool):
-        raise TypeError("empty: n must be an integer")
-    if n < 0 or n * dtype.itemsize + 36 > _INT32_MAX:
-        raise ValueError("empty: n=%d is outside 0..(2^31 - 37) / %d" % (n, dtype.itemsize))
-    address = (_lib.zebsMalloc if dtype == np.float32 else _lib.zebcMalloc)(int(n))
-    if not address:
-        raise MemoryError("empty: the heap has no block of %d elements" % n)
-    cells = (ctypes.c_char * builtins.max(int(n) * dtype.itemsize, 1)).from_address(address)
-    weakref.finalize(cells, _lib.zebFree, ctypes.c_void_p(address))
-    return np.frombuffer(cells, dtype=dtype, count=int(n))
+    return _core.malloc(_count(n, "empty: n"), dtype == _COMPLEX64)
 
 
-# ---- Fill, zero, copy -------------------------------------------------------
+# ---- Fill, zero, copy --------------------------------------------------------------
 
 def fill(dst, value):
-    """dst[:] = value in place (zebsbSet for float32, zebcbSet for complex64)."""
-    dtype = _kind(dst, (np.float32, np.complex64), "fill: dst")
-    n = _vector(dst, (dtype,), "fill: dst", writable=True)
-    if dtype == np.float32:
-        _lib.zebsbSet(_float32(value, "fill: value"), _ptr(dst), n)
+    """dst[...] = value in place (zebsbSet for float32, zebcbSet for complex64)."""
+    _inplace(dst, "fill: dst")
+    if dst.dtype == _COMPLEX64:
+        z = _complex64(value, "fill: value")
+        _core.fill_complex(dst, z.real, z.imag)
+    elif dst.dtype == _FLOAT32:
+        _core.fill_real(dst, _float32(value, "fill: value"))
     else:
-        try:
-            z = complex(value)
-        except (TypeError, ValueError):
-            raise TypeError("fill: value must be a number") from None
-        _lib.zebcbSet(float(np.float32(z.real)), float(np.float32(z.imag)), _ptr(dst), n)
+        raise TypeError("fill: dst must have dtype float32 or complex64, not %s" % dst.dtype)
     return dst
 
 
 def zero(dst):
-    """dst[:] = +0 in place (zebcbZero; complex64 only)."""
-    n = _vector(dst, (np.complex64,), "zero: dst", writable=True)
-    _lib.zebcbZero(_ptr(dst), n)
+    """dst[...] = +0 in place (zebcbZero; complex64 only)."""
+    _core.zero(_inplace(dst, "zero: dst"))
     return dst
 
 
-def copy(src, dst=None):
-    """dst[:] = src, bit for bit (zebsbCopy / zebcbCopy); a new array when dst
-    is not given."""
-    dtype = _kind(src, (np.float32, np.complex64), "copy: src")
-    n = _vector(src, (dtype,), "copy: src")
+def copy(src, dst=None, *, convert=False):
+    """dst[...] = src, bit for bit (zebsbCopy / zebcbCopy); a new array when
+    dst is not given. dst may be src itself, not an array overlapping it
+    otherwise."""
+    source = _contiguous(_input(src, "copy: src", "fc", convert))
     if dst is None:
-        dst = np.empty(n, dtype=dtype)
-    _vector(dst, (dtype,), "copy: dst", writable=True)
-    _same_length(src, dst, ("copy: src", "dst"))
-    _identical_or_apart(src, dst, ("copy: src", "dst"))
-    (_lib.zebsbCopy if dtype == np.float32 else _lib.zebcbCopy)(_ptr(src), _ptr(dst), n)
+        dst = np.empty(source.shape, source.dtype)
+    _core.copy(source, _inplace(dst, "copy: dst"), source.dtype == _COMPLEX64)
     return dst
 
 
-# ---- Arithmetic -------------------------------------------------------------
+# ---- Arithmetic -----------------------------------------------------------------------
 
-def _scalar_or_vector(dst, operand, scalar_export, vector_export, complex_export, name):
-    dtype = _kind(dst, (np.float32, np.complex64) if complex_export else (np.float32,), name + ": x")
-    n = _vector(dst, (dtype,), name + ": x", writable=True)
-    if isinstance(operand, np.ndarray) and operand.ndim > 0:
-        _vector(operand, (dtype,), name + ": operand")
-        _same_length(dst, operand, (name + ": x", "operand"))
-        _identical_or_apart(dst, operand, (name + ": x", "operand"))
-        export = vector_export if dtype == np.float32 else complex_export
-        export(_ptr(operand), _ptr(dst), n)
-    elif dtype == np.complex64:
-        raise TypeError("%s: a complex vector takes a complex64 vector operand" % name)
-    else:
-        scalar_export(_float32(operand, name + ": operand"), _ptr(dst), n)
-    return dst
+def _is_vector(operand):
+    return isinstance(operand, np.ndarray) and operand.ndim > 0
 
 
 def add_(x, value):
     """x += value in place (zebsbAdd1); float32."""
-    _kind(x, (np.float32,), "add_: x")
-    return _scalar_or_vector(x, _float32(value, "add_: value"), _lib.zebsbAdd1, None, None, "add_")
+    _core.add1(_inplace(x, "add_: x"), _float32(value, "add_: value"))
+    return x
 
 
 def sub_(x, operand):
-    """x -= operand in place: a scalar (zebsbSub1) or a float32 vector of x's
-    length (zebsbSub2)."""
-    return _scalar_or_vector(x, operand, _lib.zebsbSub1, _lib.zebsbSub2, None, "sub_")
+    """x -= operand in place: a scalar (zebsbSub1) or a float32 array of x's
+    size (zebsbSub2)."""
+    _inplace(x, "sub_: x")
+    if _is_vector(operand):
+        _core.sub2(x, _contiguous(operand))
+    else:
+        _core.sub1(x, _float32(operand, "sub_: operand"))
+    return x
 
 
 def mul_(x, operand):
-    """x *= operand in place: a scalar (zebsbMpy1), a float32 vector
-    (zebsbMpy2), or for complex64 x a complex64 vector (zebcbMpy2)."""
-    return _scalar_or_vector(x, operand, _lib.zebsbMpy1, _lib.zebsbMpy2, _lib.zebcbMpy2, "mul_")
+    """x *= operand in place: a scalar (zebsbMpy1) or a float32 array
+    (zebsbMpy2) for float32 x; a complex64 array (zebcbMpy2) for complex64 x."""
+    _inplace(x, "mul_: x")
+    if x.dtype == _COMPLEX64:
+        if not _is_vector(operand):
+            raise TypeError("mul_: a complex vector takes a complex64 vector operand")
+        _core.cmpy2(x, _contiguous(operand))
+    elif _is_vector(operand):
+        _core.mpy2(x, _contiguous(operand))
+    else:
+        _core.mpy1(x, _float32(operand, "mul_: operand"))
+    return x
 
 
-def add(x, value):
-    return add_(_as_copy(x, np.float32, "add: x"), value)
+def _operand(operand, name, kinds, convert):
+    return _input(operand, name, kinds, convert) if _is_vector(operand) else operand
 
 
-def sub(x, operand):
-    return sub_(_as_copy(x, np.float32, "sub: x"), operand)
+def add(x, value, *, convert=False):
+    """x + value as a new float32 array (zebsbAdd1)."""
+    return add_(np.array(_input(x, "add: x", "f", convert), order="C"), value)
 
 
-def mul(x, operand):
-    return mul_(_real_or_complex_copy(x, "mul: x"), operand)
+def sub(x, operand, *, convert=False):
+    """x - operand as a new float32 array (zebsbSub1 / zebsbSub2)."""
+    return sub_(np.array(_input(x, "sub: x", "f", convert), order="C"),
+                _operand(operand, "sub: operand", "f", convert))
 
 
-add.__doc__ = "x + value as a new float32 array (zebsbAdd1)."
-sub.__doc__ = "x - operand as a new float32 array (zebsbSub1 / zebsbSub2)."
-mul.__doc__ = "x * operand as a new array (zebsbMpy1 / zebsbMpy2 / zebcbMpy2)."
-
-
-def _complex_cell(value, name):
-    try:
-        z = complex(value)
-    except (TypeError, ValueError):
-        raise TypeError("%s must be a number" % name) from None
-    return FloatComplex(z.real, z.imag)
-
-
-def _to_complex(cell):
-    return complex(np.complex64(complex(cell.re, cell.im)))
+def mul(x, operand, *, convert=False):
+    """x * operand as a new array (zebsbMpy1 / zebsbMpy2 / zebcbMpy2)."""
+    source = _input(x, "mul: x", "fc", convert)
+    return mul_(np.array(source, order="C"),
+                _operand(operand, "mul: operand", "c" if source.dtype == _COMPLEX64 else "f", convert))
 
 
 def cadd(a, b):
     """a + b of two complex scalars in single precision (zebcAdd)."""
-    return _to_complex(_lib.zebcAdd(_complex_cell(a, "cadd: a"), _complex_cell(b, "cadd: b")))
+    return complex(_core.cadd(_complex64(a, "cadd: a"), _complex64(b, "cadd: b")))
 
 
 def cmul(a, b):
     """a * b of two complex scalars, each part rounded once (zebcMpy)."""
-    return _to_complex(_lib.zebcMpy(_complex_cell(a, "cmul: a"), _complex_cell(b, "cmul: b")))
+    return complex(_core.cmul(_complex64(a, "cmul: a"), _complex64(b, "cmul: b")))
 
 
-# ---- FFT ----------------------------------------------------------------------
+# ---- FFT ----------------------------------------------------------------------------
 
-def _order_of(n, name):
-    order = n.bit_length() - 1
-    if n != 1 << order:
-        raise ValueError("%s: the length %d is not a power of two" % (name, n))
-    if order > 30:
-        raise ValueError("%s: order %d is beyond what signed 32-bit counts hold" % (name, order))
-    return order
+def _fft_flags(function, inverse, scale, in_bitrev, out_bitrev):
+    return (_flag(inverse, function, "inverse"), _flag(scale, function, "scale"),
+            _flag(in_bitrev, function, "in_bitrev"), _flag(out_bitrev, function, "out_bitrev"))
 
 
-def _fft_flags(inverse, scale, in_bitrev, out_bitrev):
-    if in_bitrev and out_bitrev:
-        raise ValueError("fft: in_bitrev and out_bitrev exclude each other")
-    flags = FFT_INVERSE if inverse else FFT_FORWARD
-    if inverse and not scale:
-        flags |= FFT_NO_SCALE
-    if in_bitrev:
-        flags |= FFT_IN_BITREV
-    if out_bitrev:
-        flags |= FFT_OUT_BITREV
-    return flags
+def fft(x, axis=-1, inverse=False, scale=True, *, in_bitrev=False, out_bitrev=False, convert=False):
+    """The FFT of x along axis as a new complex64 array (zebcFft per row):
+    forward, or inverse scaled by 1/n unless scale=False; in_bitrev: the
+    input is in bit-reversed order; out_bitrev: the output is left so. The
+    length along axis must be a power of two from 1 to 2^30. The tables of
+    the length stay cached in the calling thread (fft_release).
 
-
-def fft_(x, inverse=False, scale=True, in_bitrev=False, out_bitrev=False):
-    """The FFT of complex64 x in place (zebcFft): forward, or inverse scaled
-    by 1/n unless scale=False; in_bitrev: the input is in bit-reversed order;
-    out_bitrev: the output is left so. The length must be a power of two.
-    The tables of the length stay cached in the calling thread (fft_release).
     The one report no check here can prevent: when the tables cannot be
     allocated the library reports "No working Twd memory" and the process
     ends, so very long transforms need the memory for their tables."""
-    n = _vector(x, (np.complex64,), "fft: x", writable=True)
-    order = _order_of(n, "fft")
-    _lib.zebcFft(_ptr(x), order, _fft_flags(inverse, scale, in_bitrev, out_bitrev))
+    flags = _fft_flags("fft", inverse, scale, in_bitrev, out_bitrev)
+    source = _input(x, "fft: x", "c", convert)
+    axis = _axis(axis, source.ndim, "fft")
+    _core.order_of(source.shape[axis], "fft")
+    moved = np.moveaxis(source, axis, -1)
+    result = np.empty(moved.shape, _COMPLEX64)
+    result[...] = moved
+    _core.fft_rows(result, *flags)
+    return np.moveaxis(result, -1, axis)
+
+
+def fft_(x, axis=-1, inverse=False, scale=True, *, in_bitrev=False, out_bitrev=False):
+    """The FFT of complex64 x along axis in place; see fft."""
+    flags = _fft_flags("fft_", inverse, scale, in_bitrev, out_bitrev)
+    _inplace(x, "fft: x")
+    axis = _axis(axis, x.ndim, "fft")
+    _core.fft_rows(np.moveaxis(x, axis, -1), *flags)
     return x
 
 
-def fft(x, inverse=False, scale=True, in_bitrev=False, out_bitrev=False):
-    """The FFT of x as a new complex64 array; see fft_."""
-    return fft_(_as_copy(x, np.complex64, "fft: x"), inverse, scale, in_bitrev, out_bitrev)
+def rfft(x, axis=-1, *, convert=False):
+    """The n/2 + 1 bins (0 to the Nyquist bin) of the FFT of real x along
+    axis, as a new complex64 array: the n real samples go through the
+    complex transform of n/2 points and the split of its spectrum. n is a
+    power of two from 1 to 2^30."""
+    source = _input(x, "rfft: x", "f", convert)
+    axis = _axis(axis, source.ndim, "rfft")
+    return np.moveaxis(_core.rfft_rows(np.moveaxis(source, axis, -1)), -1, axis)
 
 
-def _order_argument(order, name):
-    if not isinstance(order, (int, np.integer)) or isinstance(order, bool):
-        raise TypeError("%s: order must be an integer" % name)
+def irfft(x, n=None, axis=-1, scale=True, *, convert=False):
+    """The n real samples whose rfft is x along axis, as a new float32 array;
+    n defaults to 2 (m - 1) for m bins and must be a power of two with
+    n // 2 + 1 == m. scale=False leaves out the 1/n (n times the signal).
+    The imaginary parts of the first and the Nyquist bin are ignored."""
+    scale = _flag(scale, "irfft", "scale")
+    source = _input(x, "irfft: x", "c", convert)
+    axis = _axis(axis, source.ndim, "irfft")
+    bins = source.shape[axis]
+    n = 2 * (bins - 1) if n is None else _count(n, "irfft: n")
+    _core.order_of(n, "irfft")
+    if source.dtype != _COMPLEX64:
+        source = source.astype(_COMPLEX64)
+    return np.moveaxis(_core.irfft_rows(np.moveaxis(source, axis, -1), n, scale), -1, axis)
+
+
+def _order(order, function):
+    order = _count(order, function + ": order")
     if not 0 <= order <= 30:
-        raise ValueError("%s: order %d is outside 0..30" % (name, order))
-    return int(order)
+        raise ValueError("%s: order %d is outside 0..30" % (function, order))
+    return order
 
 
 def fft_init(order, out_bitrev=False):
     """Builds and caches the calling thread's tables of 2^order points."""
-    flags = FFT_INIT | FFT_FORWARD | (FFT_OUT_BITREV if out_bitrev else 0)
-    _lib.zebcFft(None, _order_argument(order, "fft_init"), flags)
+    _core.fft_init(_order(order, "fft_init"), _flag(out_bitrev, "fft_init", "out_bitrev"))
 
 
 def fft_release(order, out_bitrev=False):
     """Releases the calling thread's cached tables of 2^order points (tier 0
     keeps separate tables for out_bitrev transforms, released with
     out_bitrev=True)."""
-    flags = FFT_RELEASE | (FFT_OUT_BITREV if out_bitrev else 0)
-    _lib.zebcFft(None, _order_argument(order, "fft_release"), flags)
+    _core.fft_release(_order(order, "fft_release"), _flag(out_bitrev, "fft_release", "out_bitrev"))
 
 
-# ---- Spectrum helpers -------------------------------------------------------
+# ---- Spectrum helpers ---------------------------------------------------------------
 
-def magnitude(x):
-    """|x| of complex64 x as a new float32 array (zebcbMag)."""
-    n = _vector(x, (np.complex64,), "magnitude: x")
-    mag = np.empty(n, dtype=np.float32)
-    _lib.zebcbMag(_ptr(x), _ptr(mag), n)
-    return mag
+def magnitude(x, *, convert=False):
+    """|x| as a new float32 array of x's shape (zebcbMag)."""
+    source = _input(x, "magnitude: x", "c", convert)
+    if source.dtype != _COMPLEX64:
+        source = source.astype(_COMPLEX64)
+    return _core.magnitude(_contiguous(source))
 
 
-def hann_(x):
-    """Multiplies complex64 x in place by the symmetric Hann window
-    0.5 - 0.5 cos(2 pi k / (n - 1)) (zebcWinHann); n must exceed 2."""
-    n = _vector(x, (np.complex64,), "hann: x", writable=True)
-    if n <= 2:
-        raise ValueError("hann: %d samples; the window needs at least 3" % n)
-    _lib.zebcWinHann(_ptr(x), n)
+def hann_window(n):
+    """The symmetric Hann window 0.5 - 0.5 cos(2 pi k / (n - 1)) of n > 2
+    points as a float32 array, the library's own weights (zebcWinHann)."""
+    n = _count(n, "hann_window: n")
+    if not 3 <= n <= _INT32_MAX:
+        raise ValueError("hann_window: %d points; the window needs 3 to 2^31 - 1" % n)
+    ones = np.ones(n, _COMPLEX64)
+    _core.hann_rows(ones)
+    return ones.real.copy()
+
+
+def hann_(x, axis=-1):
+    """Multiplies complex64 x in place, along axis, by the Hann window of its
+    length there (zebcWinHann per row); the length must exceed 2."""
+    _inplace(x, "hann: x")
+    _core.hann_rows(np.moveaxis(x, _axis(axis, x.ndim, "hann"), -1))
     return x
 
 
-def hann(x):
-    return hann_(_as_copy(x, np.complex64, "hann: x"))
-
-
-hann.__doc__ = "x times the Hann window as a new complex64 array; see hann_."
-
-
-# ---- Elementary functions -----------------------------------------------------
+# ---- Elementary functions -----------------------------------------------------------
 
 def log10_(x):
     """log10 of float32 x in place (zebsbLg1): negative -> NaN, +0 -> -inf."""
-    n = _vector(x, (np.float32,), "log10: x", writable=True)
-    _lib.zebsbLg1(_ptr(x), n)
+    _core.log10(_inplace(x, "log10: x"))
     return x
 
 
 def exp_(x):
     """e^x of float32 x in place (zebsbExp1)."""
-    n = _vector(x, (np.float32,), "exp: x", writable=True)
-    _lib.zebsbExp1(_ptr(x), n)
+    _core.exp(_inplace(x, "exp: x"))
     return x
 
 
-def log10(x):
-    return log10_(_as_copy(x, np.float32, "log10: x"))
+def log10(x, *, convert=False):
+    """log10 of x as a new float32 array; see log10_."""
+    return log10_(np.array(_input(x, "log10: x", "f", convert), order="C"))
 
 
-def exp(x):
-    return exp_(_as_copy(x, np.float32, "exp: x"))
+def exp(x, *, convert=False):
+    """e^x as a new float32 array; see exp_."""
+    return exp_(np.array(_input(x, "exp: x", "f", convert), order="C"))
 
 
-log10.__doc__ = "log10 of x as a new float32 array; see log10_."
-exp.__doc__ = "e^x as a new float32 array; see exp_."
+# ---- Thresholds and extrema ---------------------------------------------------------
 
-
-# ---- Thresholds and extrema ---------------------------------------------------
-
-def _relation(relop):
-    if relop in ("lt", THRESH_LT) and not isinstance(relop, bool):
-        return THRESH_LT
-    if relop in ("gt", THRESH_GT) and not isinstance(relop, bool):
-        return THRESH_GT
+def _ceiling(relop):
+    if not isinstance(relop, (bool, np.bool_)):
+        if relop in ("lt", THRESH_LT):
+            return False
+        if relop in ("gt", THRESH_GT):
+            return True
     raise ValueError("threshold: relop must be 'lt' (a floor) or 'gt' (a ceiling), not %r" % (relop,))
 
 
 def threshold_(x, thresh, relop="lt"):
     """Clamps x in place: 'lt' raises elements below thresh to it, 'gt'
-    lowers elements above it (zebsbThresh1 for float32, zebwbThresh1 for int16)."""
-    dtype = _kind(x, (np.float32, np.int16), "threshold: x")
-    n = _vector(x, (dtype,), "threshold: x", writable=True)
-    relation = _relation(relop)
-    if dtype == np.float32:
-        _lib.zebsbThresh1(_ptr(x), n, _float32(thresh, "threshold: thresh"), relation)
-    else:
-        if not isinstance(thresh, (int, np.integer)) or isinstance(thresh, bool):
-            raise TypeError("threshold: an int16 vector takes an integer threshold")
+    lowers elements above it (zebsbThresh1 for float32, zebwbThresh1 for
+    int16, whose threshold is an integer in -32768..32767)."""
+    _inplace(x, "threshold: x")
+    ceiling = _ceiling(relop)
+    if x.dtype == _INT16:
+        if isinstance(thresh, (bool, np.bool_)) or not isinstance(thresh, (int, np.integer)):
+            raise TypeError("threshold: an int16 array takes an integer threshold")
         if not -32768 <= thresh <= 32767:
             raise ValueError("threshold: %d is outside the int16 range" % thresh)
-        _lib.zebwbThresh1(_ptr(x), n, int(thresh), relation)
+        _core.threshold_int16(x, int(thresh), ceiling)
+    else:
+        _core.threshold_real(x, _float32(thresh, "threshold: thresh"), ceiling)
     return x
 
 
-def threshold(x, thresh, relop="lt"):
-    source = np.asarray(x)
-    dtype = np.int16 if source.dtype == np.int16 else np.float32
-    return threshold_(_as_copy(source, dtype, "threshold: x"), thresh, relop)
+def threshold(x, thresh, relop="lt", *, convert=False):
+    """x clamped against thresh as a new array; see threshold_."""
+    return threshold_(np.array(_input(x, "threshold: x", "fi", convert), order="C"), thresh, relop)
 
 
-threshold.__doc__ = "x clamped against thresh as a new array; see threshold_."
-
-
-def max(x):  # noqa: A001 - the module's names follow the library's operations
+def max(x, *, convert=False):  # noqa: A001 - the module's names follow the library's operations
     """The largest element of float32 x (zebsMax)."""
-    n = _vector(x, (np.float32,), "max: x")
-    return _lib.zebsMax(_ptr(x), n)
+    return _core.max(_contiguous(_input(x, "max: x", "f", convert)))
 
 
-def min(x):  # noqa: A001
+def min(x, *, convert=False):  # noqa: A001
     """The smallest element of float32 x (zebsMin)."""
-    n = _vector(x, (np.float32,), "min: x")
-    return _lib.zebsMin(_ptr(x), n)
+    return _core.min(_contiguous(_input(x, "min: x", "f", convert)))
 
 
-# ---- Float-to-integer conversion ------------------------------------------------
+# ---- Float-to-integer conversion ----------------------------------------------------
 
 _RANGES = {(8, True): np.int8, (8, False): np.uint8, (16, True): np.int16, (16, False): np.uint16,
            (32, True): np.int32, (32, False): np.uint32}
 _ROUNDERS = {"nearest": np.rint, "zero": np.trunc, "down": np.floor, "up": np.ceil}
 
 
-def float_to_int(x, bits, rounding="nearest", signed=True, saturate=False, report_overflow=False):
+def float_to_int(x, bits, rounding="nearest", signed=True, saturate=False, report_overflow=False, *,
+                 convert=False):
     """float32 x converted to a new array of bits-bit integers (8, 16, 32;
     int or uint by signed) under the rounding 'nearest' (ties to even),
     'zero', 'down' or 'up' (zebsbFloatToInt). Out-of-range elements get the
@@ -451,21 +448,20 @@ def float_to_int(x, bits, rounding="nearest", signed=True, saturate=False, repor
     report_overflow=True raises ValueError, before converting anything, when
     an element (or a NaN) lies outside the range after rounding: the library's
     own report would end the process, so the flag is never passed to it."""
-    n = _vector(x, (np.float32,), "float_to_int: x")
-    if bits not in (8, 16, 32) or isinstance(bits, bool):
+    source = _contiguous(_input(x, "float_to_int: x", "f", convert))
+    if isinstance(bits, (bool, np.bool_)) or bits not in (8, 16, 32):
         raise ValueError("float_to_int: bits must be 8, 16 or 32, not %r" % (bits,))
-    if rounding not in _ROUNDING:
-        raise ValueError("float_to_int: rounding must be one of %s, not %r" % (", ".join(_ROUNDING), rounding))
-    dtype = _RANGES[(bits, bool(signed))]
-    if report_overflow:
-        rounded = _ROUNDERS[rounding](x.astype(np.float64))
-        limits = np.iinfo(dtype)
+    if not isinstance(rounding, str) or rounding not in _ROUNDINGS:
+        raise ValueError("float_to_int: rounding must be one of %s, not %r" % (", ".join(_ROUNDINGS), rounding))
+    signed = _flag(signed, "float_to_int", "signed")
+    saturate = _flag(saturate, "float_to_int", "saturate")
+    if _flag(report_overflow, "float_to_int", "report_overflow"):
+        rounded = _ROUNDERS[rounding](source.astype(np.float64))
+        limits = np.iinfo(_RANGES[(int(bits), signed)])
         outside = ~((rounded >= limits.min) & (rounded <= limits.max))
         if outside.any():
-            index = int(np.argmax(outside))
-            raise ValueError("float_to_int: x[%d] = %r lies outside %s after rounding %s"
-                             % (index, float(x[index]), np.dtype(dtype).name, rounding))
-    flags = _ROUNDING[rounding] | (0 if signed else CVRT_UNSIGNED) | (CVRT_SATURATE if saturate else 0)
-    dst = np.zeros(n, dtype=dtype)
-    _lib.zebsbFloatToInt(_ptr(x), _ptr(dst), n, bits, flags)
-    return dst
+            index = np.unravel_index(int(np.argmax(outside)), source.shape)
+            raise ValueError("float_to_int: x[%s] = %r lies outside %s after rounding %s"
+                             % (", ".join(map(str, index)), float(source[index]), np.dtype(limits.dtype).name,
+                                rounding))
+    return _core.float_to_int(source, int(bits), _ROUNDINGS.index(rounding), signed, saturate)

@@ -1,8 +1,7 @@
 """The wrappers against numpy references, and their checks: every invalid
 call must raise in Python instead of reaching the library's default handler,
-which would end the interpreter."""
+which would end the interpreter (so those calls run in a forked child)."""
 
-import os
 import subprocess
 import sys
 
@@ -10,6 +9,7 @@ import numpy as np
 import pytest
 
 import halvozeb as zeb
+from conftest import EXPECTED_LIBRARY, assert_raises_isolated
 
 rng = np.random.default_rng(20260)
 # Lengths that cover the SSE tiers' heads, blocks, non-temporal paths and tails.
@@ -36,10 +36,8 @@ def test_version_names_a_tier():
     assert (v.major, v.minor, v.build) == (4, 5, 0)
     assert v.library_name in ("zebgnl.lib", "zebs1l.lib", "zebs2l.lib")
     assert v.version_text == "4.5 "
-    # Set by runs on an emulated processor, which must bind its own tier.
-    expected = os.environ.get("HALVOZEB_EXPECT_LIBRARY")
-    if expected:
-        assert v.library_name == expected
+    if EXPECTED_LIBRARY:
+        assert v.library_name == EXPECTED_LIBRARY
 
 
 @pytest.mark.parametrize("dtype", [np.float32, np.complex64])
@@ -171,8 +169,14 @@ def test_hann_against_the_window(n):
     window = 0.5 - 0.5 * np.cos(2 * np.pi * k / (n - 1))
     expected = x.astype(np.complex128) * window
     # The SSE tiers' short-window weights are within about 3e-4 of the exact ones.
-    assert (np.abs(zeb.hann(x) - expected) <= 4e-4 * np.abs(x) + 1e-6).all()
-    assert zeb.hann_(x) is x
+    windowed = x.copy()
+    assert zeb.hann_(windowed) is windowed
+    assert (np.abs(windowed - expected) <= 4e-4 * np.abs(x) + 1e-6).all()
+    generated = zeb.hann_window(n)
+    assert generated.dtype == np.float32 and generated.shape == (n,)
+    assert (np.abs(generated - window) <= 4e-4).all()
+    # The generator gives the weights the multiply applies.
+    np.testing.assert_array_equal(zeb.hann_(np.ones(n, np.complex64)).real, generated)
 
 
 # ---- Elementary functions ------------------------------------------------------
@@ -271,7 +275,7 @@ INVALID_CALLS = [
     ("empty max", ValueError, lambda: zeb.max(EMPTY)),
     ("empty min", ValueError, lambda: zeb.min(EMPTY)),
     ("empty conversion", ValueError, lambda: zeb.float_to_int(EMPTY, 8)),
-    ("hann of 2", ValueError, lambda: zeb.hann(np.ones(2, np.complex64))),
+    ("hann of 2", ValueError, lambda: zeb.hann_(np.ones(2, np.complex64))),
     ("fft of 12", ValueError, lambda: zeb.fft(np.ones(12, np.complex64))),
     ("fft both orders", ValueError, lambda: zeb.fft(CPLX, in_bitrev=True, out_bitrev=True)),
     ("fft_init order", ValueError, lambda: zeb.fft_init(31)),
@@ -285,7 +289,7 @@ INVALID_CALLS = [
     ("complex to real", TypeError, lambda: zeb.log10(CPLX)),
     ("real fft in place", TypeError, lambda: zeb.fft_(REAL)),
     ("strided", ValueError, lambda: zeb.exp_(np.ones(8, np.float32)[::2])),
-    ("two-dimensional", ValueError, lambda: zeb.max(np.ones((2, 2), np.float32))),
+    ("zero-dimensional", ValueError, lambda: zeb.max(np.ones((), np.float32))),
     ("read-only", ValueError, lambda: zeb.mul_(np.frombuffer(b"\0" * 16, np.float32), 2.0)),
     ("unaligned", ValueError, lambda: zeb.exp_(np.frombuffer(bytearray(17), np.float32, 4, 1))),
     ("lengths differ", ValueError, lambda: zeb.mul_(REAL.copy(), np.ones(4, np.float32))),
@@ -298,18 +302,17 @@ INVALID_CALLS = [
 
 @pytest.mark.parametrize("what,error,call", INVALID_CALLS, ids=[c[0] for c in INVALID_CALLS])
 def test_invalid_calls_raise(what, error, call):
-    with pytest.raises(error):
-        call()
+    assert_raises_isolated(error, call)
 
 
 def test_the_library_itself_ends_the_process_on_a_bad_count():
     """Why the checks above exist: the raw export with a count of 0 ends the
     interpreter with exit code 1 through the default handler."""
-    code = ("import numpy as np, halvozeb\n"
+    code = ("import ctypes, numpy as np, halvozeb\n"
+            "library = ctypes.CDLL('libHalvoZEB.so.4')  # the one the extension loaded\n"
             "x = np.ones(4, np.float32)\n"
-            "halvozeb._lib.zebsbSet(1.0, x.ctypes.data, 0)\n"
+            "library.zebsbSet(ctypes.c_float(1.0), ctypes.c_void_p(x.ctypes.data), 0)\n"
             "print('returned')\n")
-    env = dict(os.environ, PYTHONPATH=os.path.join(os.path.dirname(__file__), ".."))
-    result = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert result.returncode == 1
     assert "returned" not in result.stdout

@@ -1,49 +1,77 @@
 // Runs the blocks of a sample source through worker threads. Blocks go out
 // in fixed groups and come back in order, so every result (sums included)
-// is the same for any number of threads.
+// is the same for any number of threads. The source is read to its end,
+// whatever its header said; the blocks are the ones its samples fill.
 #pragma once
 
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio_source.h"
+#include "window.h"
 
 struct BlockLayout {
     int order = 10;
     int size = 1024;
     int hop = 512;
     int bins = 513;
-    int64_t blocks = 0;  // full blocks in the source; at least one, zero-padded
 };
 
-BlockLayout blockLayout(int order, int hop, int64_t frames);
-// The groups of blocks handed to the workers.
-int64_t groupCount(const BlockLayout& layout);
+BlockLayout blockLayout(int order, int hop);
+// Groups of blocks handed to the workers, for a source of frames frames.
+int64_t groupCount(const BlockLayout& layout, int64_t frames);
 
-// The averaged spectrum: power per bin relative to a full-scale sine.
-struct AveragedSpectrum {
-    std::vector<double> power;
-    int64_t blocks = 0;
-    double windowSum = 0.0;
-    double windowSquareSum = 0.0;
+// Samples that were not finite numbers, per stream. They are read as 0, so
+// only the blocks that hold them change.
+struct Damage {
+    int64_t count = 0;
+    int64_t firstFrame = -1;
 };
 
-// Called in block order with a block's levels (dBFS, layout.bins values)
-// and display codes (0..255 for bottom..bottom+range).
-using BlockCallback = std::function<void(int64_t block, const float* levels, const uint8_t* codes)>;
-// Called after each group with the blocks done so far.
-using ProgressCallback = std::function<void(int64_t blocksDone)>;
-
+// What a run read and how it windowed it.
 struct RunResult {
     bool ok = true;
     std::string error;
+    int64_t frames = 0;  // read from the source
+    int64_t blocks = 0;
+    // The window's length: the FFT size, or the frames of a source shorter
+    // than one block (its one block covers those, zero-padded).
+    int windowLength = 0;
+    std::shared_ptr<const Window> window;
+    std::vector<Damage> damage;
+    // A read error that ended the data early (the frames before it were
+    // analysed); empty if none.
+    std::string readError;
 };
+
+// The averaged spectrum of each stream: power per bin relative to a
+// full-scale sine.
+struct AveragedSpectrum {
+    std::vector<std::vector<double>> power;
+};
+
+// Called after each group with the blocks and frames done so far.
+using ProgressCallback = std::function<void(int64_t blocksDone, int64_t framesRead)>;
 
 RunResult averageSpectrum(SampleSource& source, const BlockLayout& layout, int threads,
                           const ProgressCallback& progress, AveragedSpectrum& out);
 
-RunResult spectrogram(SampleSource& source, const BlockLayout& layout, int threads, float bottom, float range,
+// The spectrogram's display: levels to codes 0..255 (bottom..bottom+range),
+// and the codes of the bins rowFirstBin[r]..rowLastBin[r] reduced to their
+// loudest for pixel row r.
+struct LevelDisplay {
+    float bottom = -120.0f, range = 120.0f;
+    std::vector<int> rowFirstBin, rowLastBin;
+    bool keepLevels = false;  // hand the levels (dBFS per bin) on as well
+};
+
+// Called in block order for each stream, with the block's levels (null
+// unless kept) and its rows' codes.
+using BlockCallback = std::function<void(int64_t block, int output, const float* levels, const uint8_t* rows)>;
+
+RunResult spectrogram(SampleSource& source, const BlockLayout& layout, int threads, const LevelDisplay& display,
                       const ProgressCallback& progress, const BlockCallback& onBlock);

@@ -24,21 +24,51 @@ std::string formatName(int format) {
     return text;
 }
 
+// libsndfile trims the length of a WAV or AIFF file whose data ends early to
+// the frames present and says so only in its log: the header's own count is
+// taken from there, so that the cut can be reported.
+int64_t framesInHeader(SNDFILE* file, const SF_INFO& sfInfo) {
+    std::vector<char> log(16384, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
+    const char* text = log.data();
+    long long value = 0, present = 0;
+    // AIFF: "Frame count read from 'COMM' chunk (288000) not equal ..."
+    if (const char* at = strstr(text, "Frame count read from 'COMM' chunk ("))
+        if (sscanf(at, "Frame count read from 'COMM' chunk (%lld)", &value) == 1 && value > sfInfo.frames)
+            return value;
+    // WAV and its kin: "data : 576000 (should be 32768)", in bytes.
+    const char* data = strstr(text, "\ndata : ");
+    const char* align = strstr(text, "Block Align");
+    long long blockAlign = 0;
+    if (data != nullptr && align != nullptr && sscanf(data, "\ndata : %lld (should be %lld)", &value, &present) == 2 &&
+        sscanf(align, "Block Align : %lld", &blockAlign) == 1 && blockAlign > 0 && value > present &&
+        value / blockAlign > sfInfo.frames)
+        return value / blockAlign;
+    return sfInfo.frames;
+}
+
 class AudioFile final : public SampleSource {
 public:
     AudioFile(SNDFILE* file, const SF_INFO& sfInfo, int channel) : file_(file), channel_(channel) {
         info_.rate = sfInfo.samplerate;
         info_.channels = sfInfo.channels;
         info_.frames = sfInfo.frames;
+        // libsndfile gives the largest count when the stream does not say.
+        info_.lengthKnown = sfInfo.frames < SF_COUNT_MAX;
+        info_.headerFrames = info_.lengthKnown ? framesInHeader(file, sfInfo) : sfInfo.frames;
         info_.format = formatName(sfInfo.format);
+        if (channel_ == kEachChannel && (info_.channels == 1 || info_.channels > kMostChannelsShown))
+            channel_ = info_.channels == 1 ? 1 : kMixChannels;
     }
     ~AudioFile() override { sf_close(file_); }
 
     const AudioInfo& info() const override { return info_; }
+    int outputs() const override { return channel_ == kEachChannel ? info_.channels : 1; }
+    int channelOf(int output) const override { return channel_ == kEachChannel ? output + 1 : channel_; }
 
-    int64_t read(float* dst, int64_t count) override {
+    int64_t read(float* const* dst, int64_t count) override {
         const int channels = info_.channels;
-        if (channels == 1) return checked(sf_readf_float(file_, dst, count));
+        if (channels == 1) return checked(sf_readf_float(file_, dst[0], count));
         // Several channels arrive interleaved: read a chunk at a time.
         constexpr int64_t kChunkFrames = 4096;
         interleaved_.resize(static_cast<size_t>(kChunkFrames) * channels);
@@ -47,18 +77,21 @@ public:
             const int64_t want = std::min(kChunkFrames, count - done);
             const int64_t got = checked(sf_readf_float(file_, interleaved_.data(), want));
             if (got < 0) return -1;
-            for (int64_t f = 0; f < got; ++f) {
-                const float* frame = &interleaved_[static_cast<size_t>(f) * channels];
-                if (channel_ > 0) {
-                    dst[done + f] = frame[channel_ - 1];
-                } else {
+            const float* frame = interleaved_.data();
+            if (channel_ == kEachChannel) {
+                for (int64_t f = 0; f < got; ++f, frame += channels)
+                    for (int c = 0; c < channels; ++c) dst[c][done + f] = frame[c];
+            } else if (channel_ > 0) {
+                for (int64_t f = 0; f < got; ++f, frame += channels) dst[0][done + f] = frame[channel_ - 1];
+            } else {
+                for (int64_t f = 0; f < got; ++f, frame += channels) {
                     double sum = 0.0;
                     for (int c = 0; c < channels; ++c) sum += frame[c];
-                    dst[done + f] = static_cast<float>(sum / channels);
+                    dst[0][done + f] = static_cast<float>(sum / channels);
                 }
             }
             done += got;
-            if (got < want) break;
+            if (got == 0) break;
         }
         return done;
     }
@@ -93,7 +126,7 @@ std::unique_ptr<SampleSource> openAudioFile(const std::string& path, int channel
         reason = "is a directory, not an audio file";
         return nullptr;
     }
-    // Pipes and devices have no length to plan the blocks by.
+    // Pipes and devices cannot be checked against the outputs.
     if (!S_ISREG(st.st_mode)) {
         reason = "is not a regular file";
         return nullptr;

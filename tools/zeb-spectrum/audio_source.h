@@ -1,5 +1,6 @@
-// Mono samples for the analysis: one channel of an audio file or the mix of
-// all of them, read block by block, or the built-in demo signal.
+// The samples for the analysis, read block by block: each channel of an
+// audio file on its own, one channel, or the mix of all of them; or the
+// built-in demo signal.
 #pragma once
 
 #include <stdint.h>
@@ -11,20 +12,37 @@
 struct AudioInfo {
     double rate = 0.0;
     int channels = 0;
-    int64_t frames = 0;
-    std::string format;  // e.g. "WAV, 16-bit PCM"
+    int64_t frames = 0;        // as libsndfile gives it; see lengthKnown
+    // As the file's header gives it, where libsndfile cut it down to the data
+    // present (a WAV or AIFF file cut short); otherwise frames.
+    int64_t headerFrames = 0;
+    bool lengthKnown = true;   // false: the file does not say (read to its end)
+    std::string format;        // e.g. "WAV, 16-bit PCM"
 };
+
+// Which channels are analysed.
+constexpr int kEachChannel = -1;  // each on its own (the default)
+constexpr int kMixChannels = 0;   // their mean
+// More channels than this are mixed unless one is chosen: the plots have no
+// room for each.
+constexpr int kMostChannelsShown = 8;
 
 class SampleSource {
 public:
     virtual ~SampleSource() = default;
     virtual const AudioInfo& info() const = 0;
-    // Up to count samples into dst; fewer only at the end. Returns the number
-    // read, or -1 after a read error (see error()).
-    virtual int64_t read(float* dst, int64_t count) = 0;
+    // The streams read: the file's channels, or one.
+    virtual int outputs() const = 0;
+    // The channel (1-based) each stream holds, 0 for the mix.
+    virtual int channelOf(int output) const = 0;
+    // Up to frames frames into dst[0..outputs()); fewer only at the end, 0
+    // after it. Returns the number read, or -1 after a read error (see
+    // error()).
+    virtual int64_t read(float* const* dst, int64_t frames) = 0;
     virtual std::string error() const { return {}; }
 };
 
-// Opens path for channel (1-based; 0 mixes all channels). On failure returns
-// null and sets reason to a short text that names no path.
+// Opens path for channel (1-based, kMixChannels or kEachChannel; each
+// channel of a file with more than kMostChannelsShown reads as the mix). On
+// failure returns null and sets reason to a short text that names no path.
 std::unique_ptr<SampleSource> openAudioFile(const std::string& path, int channel, std::string& reason);

@@ -1,50 +1,75 @@
 #include "block_analyzer.h"
 
-BlockAnalyzer::BlockAnalyzer(int order) : order_(order), size_(1 << order), bins_(size_ / 2 + 1) {
-    block_ = zebcMalloc(size_);
-    if (block_ == nullptr) return;
-    // The window's own sums, measured on a block of ones, set the scale.
-    zebcbSet(1.0f, 0.0f, block_, size_);
-    zebcWinHann(block_, size_);
-    for (int k = 0; k < size_; ++k) windowSum_ += block_[k].re;
-    zebcWinHann(block_, size_);
-    for (int k = 0; k < size_; ++k) windowSquareSum_ += block_[k].re;
-    // A sine of amplitude A centred on a bin has |X| = A sum(w) / 2.
-    scale_ = static_cast<float>(2.0 / windowSum_);
+#include <string.h>
+
+BlockAnalyzer::BlockAnalyzer(int order, const Window& window)
+    : order_(order), size_(1 << order), bins_(size_ / 2 + 1), windowLength_(window.length()), fft_(order) {
+    weights_ = zebsMalloc(windowLength_);
+    frame_ = zebcMalloc(size_ / 2);
+    spectrum_ = zebcMalloc(bins_);
+    if (weights_ == nullptr || frame_ == nullptr || spectrum_ == nullptr || window.sum() <= 0.0) return;
+    // The level scale rides on the window, so each block takes one multiply:
+    // a sine of amplitude A centred on a bin has |X| = A sum(w) / 2.
+    zebsbCopy(window.values(), weights_, windowLength_);
+    zebsbMpy1(static_cast<float>(2.0 / window.sum()), weights_, windowLength_);
     ok_ = true;
 }
 
 BlockAnalyzer::~BlockAnalyzer() {
-    // The thread's context frees its tables only when the thread ends.
-    if (ok_) zebcFft(block_, order_, FFT_RELEASE);
-    zebFree(block_);
+    if (ok_) fft_.release(frame_);
+    zebFree(spectrum_);
+    zebFree(frame_);
+    zebFree(weights_);
 }
 
 void BlockAnalyzer::magnitudes(const float* samples, float* out) {
-    for (int k = 0; k < size_; ++k) block_[k] = FloatComplex{samples[k], 0.0f};
-    zebcWinHann(block_, size_);
-    zebcFft(block_, order_, FFT_FORWARD);
-    zebcbMag(block_, out, bins_);
-    zebsbMpy1(scale_, out, bins_);
+    float* frame = reinterpret_cast<float*>(frame_);
+    zebsbCopy(samples, frame, windowLength_);
+    if (windowLength_ < size_) memset(frame + windowLength_, 0, sizeof(float) * (size_ - windowLength_));
+    zebsbMpy2(weights_, frame, windowLength_);
+    fft_.forward(frame_, spectrum_);
+    zebcbMag(spectrum_, out, bins_);
+    // The magnitudes bypass the cache on their way out; asked for back at
+    // once, they are there when the caller reads them after the next
+    // block's transform.
+    for (int k = 0; k < bins_; k += 16) __builtin_prefetch(out + k);
+    // The one-sided scale doubles each bin for its mirror image at negative
+    // frequencies; DC and Nyquist are their own mirror.
+    out[0] *= 0.5f;
+    out[bins_ - 1] *= 0.5f;
 }
 
-void BlockAnalyzer::power(const float* samples, float* out) {
-    magnitudes(samples, out);
-    zebsbMpy2(out, out, bins_);
+namespace {
+// Squared in double on the way into the sum; a loop that vectorises.
+void squaresInto(const float* __restrict values, int count, double* __restrict sum) {
+    for (int k = 0; k < count; ++k) sum[k] += static_cast<double>(values[k]) * values[k];
+}
+}  // namespace
+
+void BlockAnalyzer::addSquares(const float* magnitudes, int count, double* sum) {
+    squaresInto(magnitudes, count, sum);
+}
+
+void BlockAnalyzer::toDecibels(float* values, int count) {
+    zebsbThresh1(values, count, kFloorAmplitude, THRESH_LT);
+    zebsbLg1(values, count);
+    zebsbMpy1(20.0f, values, count);
 }
 
 void BlockAnalyzer::decibels(const float* samples, float* out) {
     magnitudes(samples, out);
-    zebsbThresh1(out, bins_, kFloorAmplitude, THRESH_LT);
-    zebsbLg1(out, bins_);
-    zebsbMpy1(20.0f, out, bins_);
+    toDecibels(out, bins_);
+}
+
+void levelsToCodesInPlace(float* levels, int count, float bottom, float range, uint8_t* codes) {
+    zebsbSub1(bottom, levels, count);
+    zebsbMpy1(255.0f / range, levels, count);
+    zebsbFloatToInt(levels, codes, count, 8, CVRT_ROUND_NEAREST | CVRT_UNSIGNED | CVRT_SATURATE);
 }
 
 void levelsToCodes(const float* levels, int count, float bottom, float range, float* scratch, uint8_t* codes) {
     zebsbCopy(levels, scratch, count);
-    zebsbSub1(bottom, scratch, count);
-    zebsbMpy1(255.0f / range, scratch, count);
-    zebsbFloatToInt(scratch, codes, count, 8, CVRT_ROUND_NEAREST | CVRT_UNSIGNED | CVRT_SATURATE);
+    levelsToCodesInPlace(scratch, count, bottom, range, codes);
 }
 
 void levelsToRows(const float* levels, int count, float top, float range, float height, float* scratch,

@@ -1,15 +1,22 @@
 // One thread's share of the library chain: a block of samples through the
-// Hann window, the forward FFT and the magnitude, scaled so that a full-scale
-// sine centred on a bin reads 1 (0 dBFS). Each worker thread owns one, so
-// each has its own buffers and its own FFT tables in its library context.
+// window (a multiply by values computed once per analysis), the forward FFT
+// of real data, the magnitude and the level scale, so that a full-scale
+// sine centred on a bin reads 1 (0 dBFS) and a DC offset reads its value.
+// Each worker thread owns one, so each has its own buffers and its own FFT
+// tables in its library context.
 #pragma once
 
 #include <HalvoZEB.h>
 #include <stdint.h>
 
+#include "real_fft.h"
+#include "window.h"
+
 class BlockAnalyzer {
 public:
-    explicit BlockAnalyzer(int order);
+    // The window may be shorter than the FFT (a file shorter than one
+    // block): it covers the samples that exist, the rest are zero.
+    BlockAnalyzer(int order, const Window& window);
     ~BlockAnalyzer();
     BlockAnalyzer(const BlockAnalyzer&) = delete;
     BlockAnalyzer& operator=(const BlockAnalyzer&) = delete;
@@ -18,34 +25,38 @@ public:
     int size() const { return size_; }
     int bins() const { return bins_; }  // 0 up to the Nyquist frequency
 
-    // Power of bins() bins, relative to a full-scale sine (1.0 at 0 dBFS).
-    void power(const float* samples, float* out);
-    // Levels in dBFS of bins() bins; magnitudes below kFloorAmplitude read
-    // as the floor.
+    // Magnitudes of bins() bins, relative to a full-scale sine (1.0 at
+    // 0 dBFS). The library writes them past the cache and they are fetched
+    // back at once: a caller that reads them after the next block's
+    // transform finds them there.
+    void magnitudes(const float* samples, float* out);
+    // Magnitudes to levels in dBFS, in place; those below kFloorAmplitude
+    // read as the floor.
+    static void toDecibels(float* values, int count);
+    // The squares of count magnitudes added to sum.
+    static void addSquares(const float* magnitudes, int count, double* sum);
+    // Levels in dBFS of bins() bins.
     void decibels(const float* samples, float* out);
-
-    // sum(w) and sum(w^2) of the library's window of this size.
-    double windowSum() const { return windowSum_; }
-    double windowSquareSum() const { return windowSquareSum_; }
 
     static constexpr float kFloorAmplitude = 1e-10f;  // -200 dBFS
 
 private:
-    void magnitudes(const float* samples, float* out);
-
     int order_;
     int size_;
     int bins_;
+    int windowLength_;
+    RealFft fft_;
     bool ok_ = false;
-    float scale_ = 1.0f;
-    double windowSum_ = 0.0;
-    double windowSquareSum_ = 0.0;
-    FloatComplex* block_ = nullptr;
+    float* weights_ = nullptr;  // the window times the level scale
+    FloatComplex* frame_ = nullptr;
+    FloatComplex* spectrum_ = nullptr;
 };
 
 // Levels to display codes 0..255 through the library: bottom maps to 0,
-// bottom + range to 255, anything outside saturates. scratch holds count
-// floats.
+// bottom + range to 255, anything outside saturates. levels is left
+// changed.
+void levelsToCodesInPlace(float* levels, int count, float bottom, float range, uint8_t* codes);
+// As levelsToCodesInPlace, keeping levels; scratch holds count floats.
 void levelsToCodes(const float* levels, int count, float bottom, float range, float* scratch, uint8_t* codes);
 
 // Levels to pixel rows below the top of a plot height pixels high, through

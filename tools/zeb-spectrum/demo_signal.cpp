@@ -33,10 +33,14 @@ public:
         info_.rate = kDemoRate;
         info_.channels = 1;
         info_.frames = samples;
+        info_.headerFrames = samples;
         info_.format = "built-in two-tone signal";
     }
     const AudioInfo& info() const override { return info_; }
-    int64_t read(float* dst, int64_t count) override {
+    int outputs() const override { return 1; }
+    int channelOf(int) const override { return 1; }
+    int64_t read(float* const* out, int64_t count) override {
+        float* dst = out[0];
         const int64_t n = std::min<int64_t>(count, samples_ - position_);
         for (int64_t i = 0; i < n; ++i, ++position_) {
             double x = kNoiseAmplitude * noise_.uniform();

@@ -34,7 +34,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     app.get_formatter()->column_width(24);
 
     std::string mode = "spectrum";
-    std::string channel = "mix";
+    std::string channel = "each";
     app.add_option("INPUT", options.input, "audio file (WAV, FLAC, AIFF, Ogg/Vorbis, ... as libsndfile reads)");
     app.add_option("-m,--mode", mode, "spectrum (Welch average, the default) or spectrogram");
     app.add_option("--order", options.order, "FFT size 2^ORDER, 5 to 18 (default 10)");
@@ -42,12 +42,12 @@ int parseOptions(int argc, char** argv, Options& options) {
     app.add_option("--range", options.range, "dB shown below the top of the scale, 10 to 300 (default 120)");
     app.add_option("--fmin", options.fmin, "lowest frequency shown, Hz (default 0)");
     app.add_option("--fmax", options.fmax, "highest frequency shown, Hz (default half the sample rate)");
-    app.add_option("--channel", channel, "channel to analyse, 1 to the file's count, or mix (the default)");
+    app.add_option("--channel", channel, "channel to analyse, 1 to the file's count, mix (their mean) or each (the default: each on its own)");
     app.add_option("-o,--output", options.output, "PNG to write (default INPUT's name with -spectrum.png or -spectrogram.png)");
     app.add_option("--csv", options.csv, "also write frequency and level (per block for the spectrogram) as CSV");
-    app.add_option("--threads", options.threads, "worker threads, 1 to 64 (default one per core, at most 8)");
+    app.add_option("--threads", options.threads, "worker threads, 1 to 64 (default one per processor this process may run on)");
     app.add_option("--peaks", options.peaks, "peaks listed in spectrum mode, 0 to 50 (default 5)");
-    app.add_flag("-q,--quiet", options.quiet, "print nothing but errors; no progress bar");
+    app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and warnings; no progress bar");
 
     try {
         app.parse(argc, argv);
@@ -88,13 +88,15 @@ int parseOptions(int argc, char** argv, Options& options) {
         return badOption("--threads " + std::to_string(options.threads) + " is out of range (1 to 64)");
     if (options.peaks < 0 || options.peaks > 50)
         return badOption("--peaks " + std::to_string(options.peaks) + " is out of range (0 to 50)");
-    if (channel == "mix") {
+    if (channel == "each") {
+        options.channel = -1;
+    } else if (channel == "mix") {
         options.channel = 0;
     } else {
         char* end = nullptr;
         const long value = strtol(channel.c_str(), &end, 10);
         if (channel.empty() || *end != '\0' || value < 1 || value > 1024)
-            return badOption("--channel " + channel + ": expected a channel number from 1, or mix");
+            return badOption("--channel " + channel + ": expected a channel number from 1, mix or each");
         options.channel = static_cast<int>(value);
     }
     if (options.output.empty() && app.count("--output") > 0) return badOption("--output needs a file name");

@@ -13,10 +13,10 @@ struct Options {
     double range = 120.0;   // dB shown below the top of the scale
     double fmin = 0.0;      // Hz
     double fmax = -1.0;     // Hz; negative: the Nyquist frequency
-    int channel = 0;        // 1-based channel; 0: the mix of all channels
+    int channel = -1;       // 1-based channel; 0: the mix; -1: each on its own
     std::string output;     // PNG; empty: derived from the input's name
     std::string csv;        // empty: no CSV
-    int threads = 0;        // 0: one per core, at most eight
+    int threads = 0;        // 0: one per processor the process may run on
     int peaks = 5;          // peaks listed in spectrum mode
     bool quiet = false;
 };

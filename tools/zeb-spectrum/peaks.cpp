@@ -7,20 +7,59 @@
 
 namespace {
 
-// A Hann window spreads a tone over its main lobe of +-2 bins; +-3 bins
-// hold all but 0.0005 dB of its power wherever it falls between bins.
-constexpr int kLobe = 3;
-
 double decibels(double power) { return 10.0 * log10(std::max(power, 1e-30)); }
+
+// The spectrum of a real signal mirrors at DC and at Nyquist, so the bins
+// beyond either end are the ones inside it.
+double mirrored(const std::vector<double>& power, int k) {
+    const int last = static_cast<int>(power.size()) - 1;
+    if (k < 0) k = -k;
+    if (k > last) k = 2 * last - k;
+    return power[std::clamp(k, 0, last)];
+}
+
+// Where the level falls 6 dB below top, walking from bin k by step,
+// interpolated between bins; false when the lobe reaches an end first.
+bool sixDbPoint(const std::vector<double>& power, int k, int step, double top, double reach, double& at) {
+    const int last = static_cast<int>(power.size()) - 1;
+    double previous = top;
+    for (int j = k + step; std::abs(j - k) <= reach; j += step) {
+        if (j < 0 || j > last) return false;
+        const double level = decibels(power[j]);
+        if (level <= top - 6.0) {
+            const double t = (previous - (top - 6.0)) / (previous - level);
+            at = (j - step) + step * t;
+            return true;
+        }
+        previous = level;
+    }
+    return false;
+}
 
 }  // namespace
 
-std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int last, double binHz, double enbw,
-                            double minLevel, int count) {
+std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int last, double binHz,
+                            const LobeShape& lobe, double minLevel, int count) {
     const int bins = static_cast<int>(power.size());
+    // All but 0.0005 dB of a tone's power lies within 1.5 main lobes of it,
+    // wherever it falls between bins.
+    const int reach = static_cast<int>(ceil(1.5 * lobe.halfWidth - 1e-9));
+    // The one-sided scale does not double DC and Nyquist, so a DC offset's
+    // first neighbour reads as high as the offset itself: ties at either end
+    // go to the end bin.
+    constexpr double kTie = 0.99;
+    const int top = bins - 1;
+    const auto isPeak = [&](int k) {
+        if (bins < 3) return k == 0;
+        if (k == 0) return power[0] >= kTie * power[1];
+        if (k == top) return power[top] >= kTie * power[top - 1];
+        const double below = k == 1 ? power[0] / kTie : power[k - 1];
+        const double above = k == top - 1 ? power[top] / kTie : power[k + 1];
+        return power[k] > below && power[k] >= above;
+    };
     std::vector<int> candidates;
-    for (int k = std::max(first, 1); k <= std::min(last, bins - 2); ++k)
-        if (power[k] > power[k - 1] && power[k] >= power[k + 1]) candidates.push_back(k);
+    for (int k = std::max(first, 0); k <= std::min(last, top); ++k)
+        if (isPeak(k) && power[k] > 0.0) candidates.push_back(k);
     std::sort(candidates.begin(), candidates.end(), [&](int a, int b) {
         return power[a] != power[b] ? power[a] > power[b] : a < b;
     });
@@ -29,20 +68,37 @@ std::vector<Peak> findPeaks(const std::vector<double>& power, int first, int las
     for (int k : candidates) {
         if (static_cast<int>(peaks.size()) >= count) break;
         bool nearStronger = false;
-        for (const Peak& p : peaks) nearStronger |= abs(p.bin - k) <= 2 * kLobe;
+        for (const Peak& p : peaks) nearStronger |= abs(p.bin - k) <= 2 * reach;
         if (nearStronger) continue;
         // The tone's power is the lobe's power over the noise bandwidth, so
         // its level does not depend on where it falls between bins.
-        double lobe = 0.0;
-        for (int j = std::max(0, k - kLobe); j <= std::min(bins - 1, k + kLobe); ++j) lobe += power[j];
+        double sum = 0.0;
+        for (int j = std::max(0, k - reach); j <= std::min(bins - 1, k + reach); ++j) sum += power[j];
         Peak peak;
         peak.bin = k;
-        peak.level = decibels(lobe / enbw);
-        if (peak.level < minLevel) continue;
-        const double a = decibels(power[k - 1]), b = decibels(power[k]), c = decibels(power[k + 1]);
+        const double a = decibels(mirrored(power, k - 1)), b = decibels(power[k]), c = decibels(mirrored(power, k + 1));
         const double curvature = a - 2.0 * b + c;
-        const double offset = curvature < 0.0 ? 0.5 * (a - c) / curvature : 0.0;
-        peak.frequency = (k + std::clamp(offset, -0.5, 0.5)) * binHz;
+        const double offset = curvature < 0.0 ? std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5) : 0.0;
+        const bool nearEnd = k - reach < 1 || k + reach > bins - 2;
+        // Near DC and Nyquist the lobe folds onto its mirror image and the
+        // end bins are not doubled: the peak bin, corrected for where the
+        // tone lies from it, gives the level there.
+        if (nearEnd && lobe.response) {
+            const double gain = std::max(lobe.response(offset), 1e-6);
+            peak.level = decibels(power[k] / (gain * gain));
+        } else {
+            peak.level = decibels(sum / lobe.enbw);
+        }
+        if (peak.level < minLevel) continue;
+        peak.frequency = std::clamp((k + offset) * binHz, 0.0, (bins - 1) * binHz);
+        // A lone tone is as wide as the window makes it; two within the main
+        // lobe widen it. Near DC and Nyquist its mirror image widens it too,
+        // so there it is not judged.
+        const double top = b - 0.25 * (a - c) * offset;
+        double left = 0.0, right = 0.0;
+        if (sixDbPoint(power, k, -1, top, 3 * lobe.halfWidth, left) &&
+            sixDbPoint(power, k, +1, top, 3 * lobe.halfWidth, right) && !nearEnd)
+            peak.merged = right - left > 1.25 * lobe.sixDbWidth;
         peaks.push_back(peak);
     }
     std::stable_sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.level > b.level; });

@@ -7,6 +7,7 @@
 
 class ProgressBar {
 public:
+    // total 0: not known in advance.
     ProgressBar(int64_t total, double secondsPerUnit, bool enabled);
     ~ProgressBar();
     void update(int64_t done);
@@ -14,6 +15,7 @@ public:
 
 private:
     int64_t total_;
+    int64_t done_ = 0;
     double secondsPerUnit_;
     bool enabled_;
     bool drawn_ = false;

@@ -9,16 +9,19 @@
 #include "plot_axes.h"
 
 namespace {
-constexpr int kPageWidth = 1200, kPageHeight = 620;
-constexpr double kLeft = 90.0, kTop = 72.0, kRight = 120.0, kBottom = 64.0;
+constexpr int kPageWidth = 1200;
+constexpr double kLeft = 90.0, kTop = 72.0, kRight = 120.0, kBottom = 64.0, kGap = 30.0;
+// Columns kept: twice the pixels, so that a merge leaves at least one per
+// pixel.
+constexpr int kColumnsPerPixel = 2;
+
+int panelHeight(int panels) { return panels == 1 ? 484 : panels == 2 ? 300 : 200; }
 }  // namespace
 
-SpectrogramPlot::SpectrogramPlot(int64_t blocks, int hop, int size, int64_t frames, double rate, int firstBin,
-                                 int lastBin)
-    : blocks_(blocks), hop_(hop), size_(size), frames_(std::max<int64_t>(frames, 1)), firstBin_(firstBin), lastBin_(lastBin),
-      duration_(static_cast<double>(frames_) / rate) {
+SpectrogramPlot::SpectrogramPlot(int panels, int hop, int size, int firstBin, int lastBin)
+    : panels_(panels), hop_(hop), size_(size), firstBin_(firstBin), lastBin_(lastBin) {
     width_ = static_cast<int>(kPageWidth - kLeft - kRight);
-    height_ = static_cast<int>(kPageHeight - kTop - kBottom);
+    height_ = panelHeight(panels);
     // Bin k covers frequencies k - 1/2 to k + 1/2 (in bins); each pixel row
     // shows the bins whose centres fall in it, or the nearest one.
     const int shown = lastBin_ - firstBin_ + 1;
@@ -33,58 +36,104 @@ SpectrogramPlot::SpectrogramPlot(int64_t blocks, int hop, int size, int64_t fram
         rowFirstBin_[r] = std::clamp(a, firstBin_, lastBin_);
         rowLastBin_[r] = std::clamp(b, firstBin_, lastBin_);
     }
-    image_.assign(static_cast<size_t>(width_) * height_, 0);
+    const int64_t capacity = static_cast<int64_t>(width_) * kColumnsPerPixel;
+    store_.assign(static_cast<size_t>(panels_),
+                  std::vector<uint8_t>(static_cast<size_t>(capacity) * height_, 0));
 }
 
-void SpectrogramPlot::addBlock(int64_t block, const uint8_t* codes) {
-    // A block stands for the hop around its centre.
-    const double centre = static_cast<double>(block) * hop_ + size_ / 2.0;
-    const auto column = [&](double sample) {
-        return static_cast<int>(std::clamp(floor(sample / static_cast<double>(frames_) * width_), 0.0,
-                                           static_cast<double>(width_ - 1)));
-    };
-    const int from = block == 0 ? 0 : column(centre - hop_ / 2.0);
-    const int to = block == blocks_ - 1 ? width_ : std::max(from + 1, column(centre + hop_ / 2.0));
-    for (int r = 0; r < height_; ++r) {
-        uint8_t loudest = 0;
-        for (int k = rowFirstBin_[r]; k <= rowLastBin_[r]; ++k) loudest = std::max(loudest, codes[k]);
-        uint8_t* row = &image_[static_cast<size_t>(r) * width_];
-        for (int c = from; c < std::min(to, width_); ++c) row[c] = std::max(row[c], loudest);
+void SpectrogramPlot::mergeColumns() {
+    for (auto& store : store_) {
+        for (int j = 0; j < (columns_ + 1) / 2; ++j) {
+            uint8_t* to = &store[static_cast<size_t>(j) * height_];
+            const uint8_t* a = &store[static_cast<size_t>(2 * j) * height_];
+            const uint8_t* b = a + height_;
+            const bool pair = 2 * j + 1 < columns_;
+            for (int r = 0; r < height_; ++r) to[r] = pair ? std::max(a[r], b[r]) : a[r];
+        }
+        std::fill(store.begin() + static_cast<std::ptrdiff_t>((columns_ + 1) / 2) * height_, store.end(), 0);
     }
+    columns_ = (columns_ + 1) / 2;
+    blocksPerColumn_ *= 2;
 }
 
-bool SpectrogramPlot::write(FILE* file, const std::string& title, const std::string& subtitle, double fmin,
-                            double fmax, double bottom, double top) const {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPageWidth, kPageHeight);
+void SpectrogramPlot::addBlock(int64_t block, int panel, const uint8_t* rows) {
+    const int64_t capacity = static_cast<int64_t>(width_) * kColumnsPerPixel;
+    while (block / blocksPerColumn_ >= capacity) mergeColumns();
+    const int column = static_cast<int>(block / blocksPerColumn_);
+    columns_ = std::max(columns_, column + 1);
+    blocks_ = std::max(blocks_, block + 1);
+    uint8_t* __restrict to = &store_[panel][static_cast<size_t>(column) * height_];
+    const uint8_t* __restrict from = rows;
+    for (int r = 0; r < height_; ++r) to[r] = to[r] > from[r] ? to[r] : from[r];
+}
+
+bool SpectrogramPlot::write(FILE* file, const std::string& title, const std::string& subtitle,
+                            const std::vector<std::string>& names, double fmin, double fmax, double bottom,
+                            double top, int64_t frames, double rate) const {
+    const double framesShown = static_cast<double>(std::max<int64_t>(frames, 1));
+    const int pageHeight = static_cast<int>(kTop + panels_ * height_ + (panels_ - 1) * kGap + kBottom);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPageWidth, pageHeight);
     cairo_t* cr = cairo_create(surface);
-    fillBackground(cr, kPageWidth, kPageHeight);
-    const PlotArea area{kLeft, kTop, static_cast<double>(width_), static_cast<double>(height_)};
+    fillBackground(cr, kPageWidth, pageHeight);
     drawTitle(cr, kPageWidth, title, subtitle);
 
-    // The image, top row first as cairo wants it.
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
-    cairo_surface_flush(picture);
-    unsigned char* data = cairo_image_surface_get_data(picture);
-    const int stride = cairo_image_surface_get_stride(picture);
-    for (int y = 0; y < height_; ++y) {
-        uint32_t* line = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-        const uint8_t* source = &image_[static_cast<size_t>(height_ - 1 - y) * width_];
-        for (int x = 0; x < width_; ++x) line[x] = colourOf(source[x]);
+    // Each column stands for its blocks' hops around their centres; the
+    // first and last columns also fill the edges.
+    std::vector<int> from(static_cast<size_t>(columns_)), to(static_cast<size_t>(columns_));
+    const auto pixel = [&](double sample) {
+        return static_cast<int>(
+            std::clamp(floor(sample / framesShown * width_), 0.0, static_cast<double>(width_ - 1)));
+    };
+    for (int j = 0; j < columns_; ++j) {
+        const int64_t first = j * blocksPerColumn_;
+        const int64_t last = std::min(blocks_, (j + 1) * blocksPerColumn_) - 1;
+        const double start = static_cast<double>(first) * hop_ + (size_ - hop_) / 2.0;
+        const double end = static_cast<double>(last) * hop_ + (size_ + hop_) / 2.0;
+        from[j] = j == 0 ? 0 : pixel(start);
+        to[j] = j == columns_ - 1 ? width_ : std::max(from[j] + 1, pixel(end));
     }
-    cairo_surface_mark_dirty(picture);
-    cairo_set_source_surface(cr, picture, area.left, area.top);
-    cairo_paint(cr);
-    cairo_surface_destroy(picture);
 
-    cairo_set_source_rgb(cr, kInk[0], kInk[1], kInk[2]);
-    cairo_set_line_width(cr, 1.0);
-    cairo_rectangle(cr, area.left - 0.5, area.top - 0.5, area.width + 1.0, area.height + 1.0);
-    cairo_stroke(cr);
-    drawFrequencyAxis(cr, area, fmin, fmax, false, false);
-    drawTimeAxis(cr, area, duration_);
+    std::vector<uint8_t> image(static_cast<size_t>(width_) * height_);
+    for (int p = 0; p < panels_; ++p) {
+        const PlotArea area{kLeft, kTop + p * (height_ + kGap), static_cast<double>(width_),
+                            static_cast<double>(height_)};
+        std::fill(image.begin(), image.end(), 0);
+        for (int j = 0; j < columns_; ++j) {
+            const uint8_t* column = &store_[p][static_cast<size_t>(j) * height_];
+            for (int x = from[j]; x < std::min(to[j], width_); ++x)
+                for (int r = 0; r < height_; ++r) {
+                    uint8_t& cell = image[static_cast<size_t>(r) * width_ + x];
+                    cell = std::max(cell, column[r]);
+                }
+        }
+        // The image, top row first as cairo wants it.
+        cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+        cairo_surface_flush(picture);
+        unsigned char* data = cairo_image_surface_get_data(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        for (int y = 0; y < height_; ++y) {
+            uint32_t* line = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+            const uint8_t* source = &image[static_cast<size_t>(height_ - 1 - y) * width_];
+            for (int x = 0; x < width_; ++x) line[x] = colourOf(source[x]);
+        }
+        cairo_surface_mark_dirty(picture);
+        cairo_set_source_surface(cr, picture, area.left, area.top);
+        cairo_paint(cr);
+        cairo_surface_destroy(picture);
+
+        cairo_set_source_rgb(cr, kInk[0], kInk[1], kInk[2]);
+        cairo_set_line_width(cr, 1.0);
+        cairo_rectangle(cr, area.left - 0.5, area.top - 0.5, area.width + 1.0, area.height + 1.0);
+        cairo_stroke(cr);
+        drawFrequencyAxis(cr, area, fmin, fmax, false, false);
+        if (p == panels_ - 1) drawTimeAxis(cr, area, framesShown / rate);
+        if (p < static_cast<int>(names.size()) && !names[p].empty() && panels_ > 1)
+            drawText(cr, area.right(), area.top - 8.0, names[p], 12.0, Align::Right, true);
+    }
 
     // The colour bar: one line per display code, labelled in dBFS.
-    const PlotArea bar{area.right() + 24.0, area.top, 18.0, area.height};
+    const double barHeight = std::min(484.0, panels_ * height_ + (panels_ - 1) * kGap);
+    const PlotArea bar{kLeft + width_ + 24.0, kTop, 18.0, barHeight};
     for (int y = 0; y < static_cast<int>(bar.height); ++y) {
         const uint32_t rgb = colourOf(static_cast<uint8_t>(lround(255.0 * (bar.height - 1 - y) / (bar.height - 1))));
         cairo_set_source_rgb(cr, (rgb >> 16) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);

@@ -1,7 +1,8 @@
 // The per-block chain of zeb-spectrum's spectrogram mode (Hann window,
 // forward FFT, magnitude, floor, log10, dB scaling, conversion to display
 // codes) over a whole file, on one thread, built three ways:
-//   halvozeb  the library, as zeb-spectrum calls it
+//   halvozeb  the library, as zeb-spectrum calls it (window computed once,
+//             the real FFT as a complex one of half the size)
 //   fftw      FFTW's complex transform, the other steps in plain loops
 //   plain     a textbook radix-2 FFT and plain loops throughout
 //   read      only reading and framing the file, for the baseline
@@ -24,6 +25,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "../block_analyzer.h"
+#include "../window.h"
 
 namespace {
 
@@ -51,7 +55,8 @@ double windowSum(const std::vector<float>& w) {
 // Magnitude onwards in plain loops, shared by the FFTW and plain chains.
 void levelsAndCodes(const std::complex<float>* spectrum, int bins, float scale, uint8_t* codes) {
     for (int k = 0; k < bins; ++k) {
-        float m = std::abs(spectrum[k]) * scale;
+        // One-sided: DC and Nyquist are not doubled.
+        float m = std::abs(spectrum[k]) * (k == 0 || k == bins - 1 ? 0.5f * scale : scale);
         m = std::max(m, kFloor);
         const float level = 20.0f * log10f(m);
         const long code = lrintf((level - kBottom) * (255.0f / kRange));
@@ -62,41 +67,19 @@ void levelsAndCodes(const std::complex<float>* spectrum, int bins, float scale, 
 class LibraryChain final : public Chain {
 public:
     explicit LibraryChain(int order)
-        : order_(order), size_(1 << order), bins_(size_ / 2 + 1), block_(zebcMalloc(size_)),
-          mag_(zebsMalloc(bins_)), scratch_(zebsMalloc(bins_)) {
-        zebcbSet(1.0f, 0.0f, block_, size_);
-        zebcWinHann(block_, size_);
-        double sum = 0.0;
-        for (int k = 0; k < size_; ++k) sum += block_[k].re;
-        scale_ = static_cast<float>(2.0 / sum);
-    }
-    ~LibraryChain() override {
-        zebcFft(block_, order_, FFT_RELEASE);
-        zebFree(scratch_);
-        zebFree(mag_);
-        zebFree(block_);
-    }
+        : bins_((1 << order) / 2 + 1), window_(Window::hann(1 << order)), analyzer_(order, *window_),
+          levels_(zebsMalloc(bins_)) {}
+    ~LibraryChain() override { zebFree(levels_); }
     void block(const float* samples, uint8_t* codes) override {
-        for (int k = 0; k < size_; ++k) block_[k] = FloatComplex{samples[k], 0.0f};
-        zebcWinHann(block_, size_);
-        zebcFft(block_, order_, FFT_FORWARD);
-        zebcbMag(block_, mag_, bins_);
-        zebsbMpy1(scale_, mag_, bins_);
-        zebsbThresh1(mag_, bins_, kFloor, THRESH_LT);
-        zebsbLg1(mag_, bins_);
-        zebsbMpy1(20.0f, mag_, bins_);
-        zebsbCopy(mag_, scratch_, bins_);
-        zebsbSub1(kBottom, scratch_, bins_);
-        zebsbMpy1(255.0f / kRange, scratch_, bins_);
-        zebsbFloatToInt(scratch_, codes, bins_, 8, CVRT_ROUND_NEAREST | CVRT_UNSIGNED | CVRT_SATURATE);
+        analyzer_.decibels(samples, levels_);
+        levelsToCodesInPlace(levels_, bins_, kBottom, kRange, codes);
     }
 
 private:
-    int order_, size_, bins_;
-    FloatComplex* block_;
-    float* mag_;
-    float* scratch_;
-    float scale_ = 1.0f;
+    int bins_;
+    std::unique_ptr<Window> window_;
+    BlockAnalyzer analyzer_;
+    float* levels_;
 };
 
 class FftwChain final : public Chain {

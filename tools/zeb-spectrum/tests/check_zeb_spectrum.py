@@ -18,6 +18,7 @@ import subprocess
 import sys
 import time
 import wave
+import zlib
 
 import numpy as np
 import scipy.io.wavfile
@@ -55,18 +56,47 @@ def tone_file(path, rate, fmt, tones, seconds=2):
     sox("-r", rate, *fmt, path, "synth", seconds, *synth, "remix", mix)
 
 
-def printed_peaks(stdout):
-    """(Hz, dBFS) of the 'strongest peaks' table."""
-    peaks = []
+def peak_tables(stdout):
+    """{stream: [(Hz, dBFS, flagged wider than one tone), ...]} of the
+    'strongest peaks' tables; the stream is "" for a single one."""
+    tables = {}
     lines = stdout.splitlines()
-    if "strongest peaks:" not in lines:
-        return peaks
-    for line in lines[lines.index("strongest peaks:") + 1:]:
-        parts = line.split()
-        if len(parts) != 5 or parts[2] != "Hz" or parts[4] != "dBFS":
-            break
-        peaks.append((float(parts[1]), float(parts[3])))
-    return peaks
+    for i, line in enumerate(lines):
+        if not line.startswith("strongest peaks"):
+            continue
+        head = line[len("strongest peaks"):]
+        stream = head.split(" (")[0].lstrip(", ")
+        rows = []
+        for row in lines[i + 1:]:
+            parts = row.split()
+            if len(parts) < 5 or parts[2] != "Hz" or parts[4] != "dBFS":
+                break
+            rows.append((float(parts[1]), float(parts[3]), "wider than one tone" in row))
+        tables[stream] = rows
+    return tables
+
+
+def printed_peaks(stdout, stream=""):
+    """(Hz, dBFS) of a 'strongest peaks' table."""
+    return [(f, l) for f, l, _ in peak_tables(stdout).get(stream, [])]
+
+
+def summary_lines(stdout):
+    """The warnings and notes that end the printed summary."""
+    return [l for l in stdout.splitlines() if l.startswith("warning: ") or l.startswith("note: ")]
+
+
+def check_warned(result, text, what):
+    """text appears in a warning or note on stderr and again in the summary."""
+    on_stderr = [l for l in result.stderr.splitlines() if "warning: " in l or "note: " in l]
+    check(any(text in l for l in on_stderr), "%s: stderr %r lacks %r" % (what, result.stderr, text))
+    check(any(text in l for l in summary_lines(result.stdout)),
+          "%s: the summary %r lacks %r" % (what, summary_lines(result.stdout), text))
+
+
+def check_unwarned(result, what):
+    check("warning" not in result.stderr and not summary_lines(result.stdout),
+          "%s: unexpected warning %r" % (what, result.stderr))
 
 
 def read_spectrum_csv(path):
@@ -94,12 +124,21 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-def check_tones(stdout, tones, bin_hz, what, tolerance_db=0.1):
-    """Each tone is among the printed peaks, within a bin and tolerance_db."""
-    peaks = printed_peaks(stdout)
+# A tone's printed frequency and level: closer than a tenth of a bin and
+# 0.05 dB, so that an error of either size fails.
+BIN_TOLERANCE = 0.04
+DB_TOLERANCE = 0.025
+
+
+def check_tones(stdout, tones, bin_hz, what, tolerance_db=DB_TOLERANCE, tolerance_bins=BIN_TOLERANCE, stream=""):
+    """Each tone is among the printed peaks, at its frequency and level."""
+    peaks = printed_peaks(stdout, stream)
     for frequency, level in tones:
         near = [p for p in peaks if abs(p[0] - frequency) <= bin_hz]
         if check(near, "%s: no peak within a bin (%.2f Hz) of %g Hz; peaks %s" % (what, bin_hz, frequency, peaks)):
+            check(abs(near[0][0] - frequency) <= tolerance_bins * bin_hz,
+                  "%s: %g Hz reads %.2f Hz, %.3f bins off" % (what, frequency, near[0][0],
+                                                               abs(near[0][0] - frequency) / bin_hz))
             check(abs(near[0][1] - level) <= tolerance_db,
                   "%s: %g Hz reads %.2f dBFS, made at %.2f dBFS" % (what, frequency, near[0][1], level))
     if peaks and tones:
@@ -151,6 +190,7 @@ def check_demo(work):
     x = x.astype(np.float32).astype(np.float64)
     w = hann(n)
     magnitude = np.abs(np.fft.fft(x * w))[: n // 2 + 1] * 2.0 / w.sum()
+    magnitude[[0, -1]] /= 2  # DC and Nyquist have no mirror image
     reference = 20 * np.log10(np.maximum(magnitude, 1e-10))
     frequencies, levels = read_spectrum_csv("demo.csv")
     check(len(levels) == n // 2 + 1, "demo.csv has %d bins" % len(levels))
@@ -244,10 +284,43 @@ def check_stereo24(work):
     check("2 channels (channel 1)" in result.stdout, "channel 1 is named")
     result = run(["--channel", "2", "stereo.wav", "-o", "right.png"])
     check_tones(result.stdout, [right], bin_hz, "channel 2")
-    result = run(["stereo.wav"])
+    result = run(["stereo.wav", "--channel", "mix", "-o", "mix.png"])
     mix = 20 * math.log10(0.5)
     check_tones(result.stdout, [(left[0], left[1] + mix), (right[0], right[1] + mix)], bin_hz, "mix")
+    check("2 channels (mix)" in result.stdout, "the mix is named")
     check("Signed 24 bit PCM" in result.stdout, "the format is named")
+    # By default each channel on its own: its own peaks and CSV column.
+    result = run(["stereo.wav", "--csv", "each.csv"])
+    check("2 channels (each on its own)" in result.stdout, "the default names each channel")
+    tables = peak_tables(result.stdout)
+    check(sorted(tables) == ["channel 1", "channel 2"], "default: peak tables %s" % sorted(tables))
+    check_tones(result.stdout, [left], bin_hz, "default, channel 1", stream="channel 1")
+    check_tones(result.stdout, [right], bin_hz, "default, channel 2", stream="channel 2")
+    check(not [p for p in printed_peaks(result.stdout, "channel 1") if abs(p[0] - right[0]) < 100],
+          "default: channel 1 lists 3 kHz")
+    with open("each.csv") as f:
+        check(f.readline().strip() == "frequency_hz,level_dbfs_ch1,level_dbfs_ch2", "each.csv: header")
+    data = np.loadtxt("each.csv", delimiter=",", skiprows=1)
+    for channel, (frequency, level) in ((1, left), (2, right)):
+        k = int(round(frequency / bin_hz))
+        check(abs(data[k - 3:k + 4, channel].max() - level) < 1.5, "each.csv: channel %d near %g Hz" % (channel, frequency))
+    check(png_size("stereo-spectrum.png") == (1200, 620), "stereo-spectrum.png is not a 1200x620 PNG")
+    # The spectrogram: a panel per channel.
+    run(["stereo.wav", "-m", "spectrogram", "--csv", "each-sg.csv", "-q"])
+    check(png_size("stereo-spectrogram.png") == (1200, 72 + 2 * 300 + 30 + 64), "stereo spectrogram: two panels")
+    with open("each-sg.csv") as f:
+        check(f.readline().strip() == "time_s,frequency_hz,level_dbfs_ch1,level_dbfs_ch2", "each-sg.csv: header")
+
+
+def check_antiphase(work):
+    """L = -R: the mix cancels, which only the mix, asked for, shows."""
+    sox("-r", 48000, "-b", "16", "anti.wav", "synth", 2, "sine", 1000, "remix", "1v0.5", "1v-0.5")
+    bin_hz = 48000 / 1024
+    result = run(["anti.wav"])
+    for stream in ("channel 1", "channel 2"):
+        check_tones(result.stdout, [(1000, -6.02)], bin_hz, "antiphase " + stream, stream=stream, tolerance_db=0.03)
+    result = run(["anti.wav", "--channel", "mix"])
+    check("no peaks" in result.stdout and not peak_tables(result.stdout), "the antiphase mix lists peaks")
 
 
 def check_welch(work):
@@ -256,23 +329,40 @@ def check_welch(work):
     sox("-r", 44100, "-b", "24", "stereo.wav", "synth", 1.5, "sine", 700, "pinknoise", "remix", "1v0.3", "2v0.1")
     cases = [("speech.wav", 0, 10), ("speech.wav", 0, 8), ("stereo.wav", 0, 11), ("stereo.wav", 2, 9)]
     for path, channel, order in cases:
-        n = 2 ** order
-        args = ["--order", str(order), "--csv", "welch.csv", "-o", "welch.png", path]
-        if channel:
-            args += ["--channel", str(channel)]
-        run(args + ["-q"])
+        args = ["--order", str(order), "--csv", "welch.csv", "-o", "welch.png", path, "-q",
+                "--channel", str(channel) if channel else "mix"]
+        run(args)
         rate, x = read_wav(path, channel)
-        f, pxx = scipy.signal.welch(x, fs=rate, window=hann(n), nperseg=n, noverlap=n // 2, detrend=False,
-                                    scaling="spectrum")
-        # welch's "spectrum" scaling gives the squared RMS of a tone (one
-        # side doubled); a full-scale sine reads 0 dBFS here: 2 * pxx.
-        reference = 10 * np.log10(np.maximum(2 * pxx[1:-1], 1e-30))
         frequencies, levels = read_spectrum_csv("welch.csv")
-        check(np.allclose(frequencies, f, atol=1e-3), "%s order %d: frequencies" % (path, order))
-        strong = reference > reference.max() - 60
-        error = np.abs(levels[1:-1] - reference)[strong]
-        check(error.max() < 0.02, "%s channel %d order %d: up to %.4f dB from scipy" % (path, channel, order,
-                                                                                       error.max()))
+        compare_with_welch(frequencies, levels, x, rate, 2 ** order, "%s channel %d order %d" % (path, channel, order))
+
+
+def welch_levels(x, rate, n, nfft=None, hop=None):
+    """scipy's Welch estimate in the tool's dBFS: its "spectrum" scaling gives
+    a tone's squared RMS with the one side doubled but DC and Nyquist not, so
+    a full-scale sine reads 0 dBFS at 2 * pxx and a DC offset D reads D^2 at
+    pxx."""
+    f, pxx = scipy.signal.welch(x, fs=rate, window=hann(n), nperseg=n, noverlap=n - (hop or n // 2),
+                                nfft=nfft, detrend=False, scaling="spectrum")
+    power = 2 * pxx
+    power[[0, -1]] = pxx[[0, -1]]
+    return f, 10 * np.log10(np.maximum(power, 1e-30))
+
+
+def compare_with_welch(frequencies, levels, x, rate, n, what, nfft=None, tolerance=0.02):
+    """Every bin, the first and last included, against scipy.signal.welch."""
+    f, reference = welch_levels(x, rate, n, nfft)
+    if not check(len(levels) == len(f), "%s: %d bins, scipy has %d" % (what, len(levels), len(f))):
+        return
+    check(np.allclose(frequencies, f, atol=1e-3), "%s: frequencies" % what)
+    strong = reference > reference.max() - 60
+    error = np.abs(levels - reference)[strong]
+    check(error.max() < tolerance, "%s: up to %.4f dB from scipy (bin %d)" % (
+        what, error.max(), np.flatnonzero(strong)[np.argmax(error)]))
+    for k in (0, len(f) - 1):
+        if strong[k]:
+            check(abs(levels[k] - reference[k]) < tolerance,
+                  "%s: bin %d reads %.4f, scipy %.4f" % (what, k, levels[k], reference[k]))
 
 
 def check_threads(work):
@@ -388,6 +478,368 @@ def check_interrupted(work):
     check(listing() == before, "files changed or left behind after SIGTERM")
 
 
+
+# ---- what reading and the edges of the spectrum must get right --------------
+
+def write_float_wav(path, rate, samples):
+    """A 32-bit float WAV of samples (frames x channels, or one channel)."""
+    scipy.io.wavfile.write(path, rate, np.asarray(samples, dtype=np.float32))
+
+
+def spectrogram_reference(x, rate, n, hop):
+    """scipy's spectrogram in the tool's dBFS (see welch_levels)."""
+    f, t, sxx = scipy.signal.spectrogram(x, fs=rate, window=hann(n), nperseg=n, noverlap=n - hop,
+                                         detrend=False, scaling="spectrum", mode="psd")
+    power = 2 * sxx
+    power[[0, -1], :] = sxx[[0, -1], :]
+    return f, t, 10 * np.log10(np.maximum(power, 1e-20)).T
+
+
+def check_edges(work):
+    """DC and Nyquist at their level, peaks at the lowest and highest bins,
+    the floor, and the first and last bin and block against scipy."""
+    rate, n = 8000, 1024
+    frames = np.arange(4 * rate)
+    write_float_wav("ends.wav", rate, 0.5 + 0.25 * (-1.0) ** frames)
+    result = run(["ends.wav", "--csv", "ends.csv"])
+    frequencies, levels = read_spectrum_csv("ends.csv")
+    check(frequencies[0] == 0.0 and frequencies[-1] == rate / 2, "ends.csv: from 0 to Nyquist")
+    check(abs(levels[0] - 20 * math.log10(0.5)) < 0.005, "a DC offset of 0.5 reads %.4f dBFS" % levels[0])
+    check(abs(levels[-1] - 20 * math.log10(0.25)) < 0.005, "0.25 at Nyquist reads %.4f dBFS" % levels[-1])
+    check_tones(result.stdout, [(0.0, -6.02), (rate / 2, -12.04)], rate / n, "DC and Nyquist")
+    compare_with_welch(frequencies, levels, 0.5 + 0.25 * (-1.0) ** frames.astype(np.float64), rate, n, "ends.wav")
+
+    # Tones a bin or two from either end are found; their mirror images
+    # overlap them, so they get a wider tolerance.
+    rate = 44100
+    t = np.arange(2 * rate) / rate
+    for frequency in (30.0, 75.0, 22000.0):
+        write_float_wav("near.wav", rate, 0.5 * np.sin(2 * np.pi * frequency * t))
+        result = run(["near.wav", "-o", "near.png"])
+        check_tones(result.stdout, [(frequency, -6.02)], rate / 1024, "%g Hz near an end" % frequency,
+                    tolerance_db=0.5, tolerance_bins=0.25)
+
+    # Digital silence: every bin and block at the floor, nothing listed.
+    write_float_wav("silence.wav", 16000, np.zeros(16000))
+    result = run(["silence.wav", "--csv", "silence.csv"])
+    frequencies, levels = read_spectrum_csv("silence.csv")
+    check((levels == -200.0).all(), "silence: levels %g..%g, not the -200 dBFS floor" % (levels.min(), levels.max()))
+    check("no peaks" in result.stdout, "silence lists peaks")
+    run(["silence.wav", "-m", "spectrogram", "--csv", "silence-sg.csv", "-q"])
+    _, _, levels = read_spectrogram_csv("silence-sg.csv")
+    check((levels == -200.0).all(), "silent spectrogram: levels above the floor")
+
+    # The spectrogram against scipy, every block and bin: a sweep with noise.
+    rate, n, hop = 16000, 512, 200
+    rng = np.random.default_rng(5)
+    t = np.arange(int(1.5 * rate)) / rate
+    x = 0.4 * np.sin(2 * np.pi * (300 * t + 1800 * t * t)) + 0.02 * rng.standard_normal(len(t)) + 0.05
+    write_float_wav("sweep.wav", rate, x)
+    run(["sweep.wav", "-m", "spectrogram", "--order", "9", "--hop", str(hop), "--csv", "sweep.csv", "-q"])
+    times, frequencies, levels = read_spectrogram_csv("sweep.csv")
+    f, tt, reference = spectrogram_reference(x.astype(np.float32).astype(np.float64), rate, n, hop)
+    if check(levels.shape == reference.shape, "sweep: %s blocks x bins, scipy %s" % (levels.shape, reference.shape)):
+        check(np.allclose(times, tt, atol=1e-4), "sweep: block times differ from scipy's")
+        check(np.allclose(frequencies, f, atol=1e-3), "sweep: frequencies differ from scipy's")
+        # Within 40 dB of the top: lower down, beside the DC offset's lobe,
+        # cancellation shows the window's single-precision rounding.
+        strong = reference > reference.max() - 40
+        error = np.abs(levels - reference)
+        check(error[strong].max() < 0.02, "sweep: up to %.4f dB from scipy" % error[strong].max())
+        for block in (0, -1):
+            for k in (0, -1):
+                check(abs(levels[block, k] - reference[block, k]) < 0.02,
+                      "sweep: block %d bin %d reads %.4f, scipy %.4f" % (block, k, levels[block, k],
+                                                                        reference[block, k]))
+
+
+def check_nonfinite(work):
+    """NaN and infinity: counted, reported, and no other block changes."""
+    rate = 48000
+    clean = 0.5 * np.sin(2 * np.pi * 1000 * np.arange(rate) / rate)
+    bad = clean.copy()
+    bad[[10000, 30000, 30001]] = [np.nan, np.inf, -np.inf]
+    write_float_wav("clean.wav", rate, clean)
+    write_float_wav("bad.wav", rate, bad)
+    result = run(["bad.wav", "--csv", "bad.csv"])
+    check_warned(result, "3 samples not finite (NaN or infinity), the first at frame 10000", "bad.wav")
+    check_tones(result.stdout, [(1000, -6.02)], rate / 1024, "bad.wav")
+    frequencies, levels = read_spectrum_csv("bad.csv")
+    zeroed = bad.copy()
+    zeroed[~np.isfinite(zeroed)] = 0
+    compare_with_welch(frequencies, levels, zeroed.astype(np.float32).astype(np.float64), rate, 1024, "bad.wav")
+
+    # Block by block: only the blocks that hold a bad sample differ.
+    for name in ("clean", "bad"):
+        run([name + ".wav", "-m", "spectrogram", "--csv", name + "-sg.csv", "-q"])
+    _, _, before = read_spectrogram_csv("clean-sg.csv")
+    _, _, after = read_spectrogram_csv("bad-sg.csv")
+    starts = np.arange(len(before)) * 512
+    holds = np.zeros(len(before), bool)
+    for frame in (10000, 30000, 30001):
+        holds |= (starts <= frame) & (frame < starts + 1024)
+    changed = (before != after).any(axis=1)
+    check(not changed[~holds].any(), "blocks without a bad sample changed: %s" % np.flatnonzero(changed & ~holds))
+    check(changed[holds].all(), "blocks with a bad sample are unchanged")
+
+    # In one channel of two: named, and the other channel untouched.
+    write_float_wav("bad2.wav", rate, np.stack([clean, bad], axis=1))
+    result = run(["bad2.wav", "--csv", "bad2.csv"])
+    check_warned(result, "3 samples of channel 2 not finite", "bad2.wav")
+    run(["clean.wav", "--csv", "clean.csv", "-q"])
+    data = np.loadtxt("bad2.csv", delimiter=",", skiprows=1)
+    _, clean_levels = read_spectrum_csv("clean.csv")
+    check((data[:, 1] == clean_levels).all(), "bad2.wav: channel 1 changed by channel 2's bad samples")
+    check_unwarned(run(["clean.wav", "-o", "clean.png"]), "clean.wav")
+
+
+def check_short(work):
+    """Files shorter than the FFT: the window over the samples there are."""
+    rate = 44100
+    cases = [  # frames, order, Hz, dBFS
+        (700, 10, 1000.0, -6.02), (2 * rate, 18, 1000.0, -3.04), (10, 10, 3000.0, -6.02)]
+    for frames, order, frequency, level in cases:
+        n = 2 ** order
+        x = 10 ** (level / 20) * np.sin(2 * np.pi * frequency * np.arange(frames) / rate)
+        write_float_wav("short.wav", rate, x)
+        what = "%d frames, order %d" % (frames, order)
+        result = run(["short.wav", "--order", str(order), "--csv", "short.csv"])
+        check_warned(result, "%d frames, fewer than the FFT size %d" % (frames, n), what)
+        frequencies, levels = read_spectrum_csv("short.csv")
+        compare_with_welch(frequencies, levels, x.astype(np.float32).astype(np.float64), rate, frames, what,
+                           nfft=n)
+        if frames >= 700:
+            check_tones(result.stdout, [(frequency, level)], rate / frames, what)
+        # The spectrogram's one block is the same.
+        run(["short.wav", "--order", str(order), "-m", "spectrogram", "--csv", "short-sg.csv", "-q"])
+        _, _, block = read_spectrogram_csv("short-sg.csv")
+        check(block.shape[0] == 1 and np.abs(block[0] - levels).max() < 0.001, what + ": the spectrogram's block")
+    write_float_wav("two.wav", rate, [0.5, -0.5])
+    result = run(["two.wav"], expect=2)
+    check("too few for a window" in result.stderr, "two frames: %r" % result.stderr)
+
+
+def check_truncated(work):
+    """A WAV whose data ends before its header says: warned, and analysed
+    over the frames there are, not padded with silence."""
+    sox("-r", 48000, "-b", "16", "full.wav", "synth", 6, "sine", 1000, "gain", "-6.02")
+    with open("full.wav", "rb") as f:
+        data = f.read()
+    frames = 16384
+    with open("cut.wav", "wb") as f:
+        f.write(data[:44 + 2 * frames])
+    for mode in ("spectrum", "spectrogram"):
+        result = run(["cut.wav", "-m", mode, "--csv", "cut.csv"])
+        check_warned(result, "the data ends after %d of the 288000 frames its header gives" % frames, mode)
+    result = run(["cut.wav", "--csv", "cut.csv"])
+    check_tones(result.stdout, [(1000, -6.02)], 48000 / 1024, "cut.wav")
+    rate, x = read_wav("full.wav")
+    frequencies, levels = read_spectrum_csv("cut.csv")
+    compare_with_welch(frequencies, levels, x[:frames], rate, 1024, "cut.wav")
+
+    # A FLAC header that claims 2^35 frames: the picture spans the second
+    # there is, a tone in its first half and silence in the second.
+    sox("-r", 16000, "-b", "16", "half.wav", "synth", 0.5, "sine", 2000, "gain", "-21", "pad", "0", "0.5")
+    subprocess.run(["sox", "-D", "half.wav", "claims.flac"], check=True)
+    with open("claims.flac", "rb") as f:
+        data = bytearray(f.read())
+    assert data[:4] == b"fLaC"
+    # STREAMINFO's last 36 bits before the MD5: the total sample count.
+    field = int.from_bytes(data[21:26], "big")
+    field = (field & ~((1 << 36) - 1)) | (1 << 35)
+    data[21:26] = field.to_bytes(5, "big")
+    with open("claims.flac", "wb") as f:
+        f.write(data)
+    result = run(["claims.flac", "-m", "spectrogram", "-o", "claims.png"])
+    check_warned(result, "the data ends after 16000 of the %d frames its header gives" % (1 << 35), "claims.flac")
+    image = read_png("claims.png")
+    left, top, width, height = 90, 72, 990, 484
+    y = top + height - 1 - int((128 + 0.5) * height / 513)
+    check(np.abs(image[y, left + width // 4] - colour_of(code_of(-21.0, -120.0, 0.0))).max() <= 1,
+          "claims.flac: no tone at a quarter of the width: %s" % image[y, left + width // 4])
+    check(np.abs(image[y, left + 3 * width // 4] - colour_of(0)).max() <= 1,
+          "claims.flac: no silence at three quarters of the width: %s" % image[y, left + 3 * width // 4])
+
+
+def check_unknown_length(work):
+    """An Ogg file cut short, whose length libsndfile cannot tell: read to
+    its end, noted, not planned over 2^63 frames."""
+    sox("-r", 48000, "tone.ogg", "synth", 3, "sine", 1000, "gain", "-6")
+    with open("tone.ogg", "rb") as f:
+        data = f.read()
+    with open("cut.ogg", "wb") as f:
+        f.write(data[:8000])
+    for mode in ("spectrum", "spectrogram"):
+        try:
+            result = subprocess.run([TOOL, "cut.ogg", "-m", mode], capture_output=True, text=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            check(False, "cut.ogg, %s: still running after 60 s" % mode)
+            continue
+        check(result.returncode == 0, "cut.ogg, %s: exit %d: %s" % (mode, result.returncode, result.stderr))
+        check_warned(result, "the file does not give its length; read to its end", "cut.ogg " + mode)
+        if mode == "spectrum":
+            check_tones(result.stdout, [(1000, -6.0)], 48000 / 1024, "cut.ogg", tolerance_db=0.5)
+
+
+def check_close_tones(work):
+    """The peak list states its resolution and flags a peak that two tones
+    closer than the main lobe have merged into."""
+    rate = 48000
+    t = np.arange(2 * rate) / rate
+    write_float_wav("close.wav", rate, 0.4 * np.sin(2 * np.pi * 1000 * t) + 0.4 * np.sin(2 * np.pi * 1070 * t))
+    write_float_wav("single.wav", rate, 0.4 * np.sin(2 * np.pi * 1000 * t))
+    result = run(["close.wav"])
+    check("(46.88 Hz per bin; tones closer than 93.8 Hz merge into one)" in result.stdout,
+          "the peak list does not state its resolution")
+    rows = peak_tables(result.stdout).get("", [])
+    check(rows and rows[0][2], "the merged peak is not flagged: %s" % rows)
+    check_warned(result, "is wider than one tone", "close.wav")
+    result = run(["single.wav"])
+    check(not any(r[2] for r in peak_tables(result.stdout).get("", [])), "a single tone is flagged as merged")
+    check_unwarned(result, "single.wav")
+    # With a main lobe narrower than their distance, both are found.
+    result = run(["close.wav", "--order", "13"])
+    check_tones(result.stdout, [(1000, 20 * math.log10(0.4)), (1070, 20 * math.log10(0.4))], rate / 8192, "order 13")
+    check_unwarned(result, "close.wav, order 13")
+
+
+def check_affinity(work):
+    """The default thread count is the processors the process may run on."""
+    sox("-r", 48000, "-b", "16", "long.wav", "synth", 20, "sine", 440)
+    allowed = sorted(os.sched_getaffinity(0))
+    for cpus in ([allowed[0]], allowed[:2], allowed):
+        result = subprocess.run([TOOL, "long.wav", "-o", "long.png"], capture_output=True, text=True,
+                                preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        expected = min(len(cpus), 64, (1 + (20 * 48000 - 1024) // 512 + 63) // 64)
+        check(", %d thread%s\n" % (expected, "" if expected == 1 else "s") in result.stdout,
+              "on %d processor(s): %s" % (len(cpus), [l for l in result.stdout.splitlines() if "thread" in l]))
+
+
+# ---- the pictures, pixel by pixel --------------------------------------------
+
+def read_png(path):
+    """The pixels of an 8-bit RGB or RGBA PNG, rows x columns x 3."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path + " is not a PNG"
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), "%s: depth %d colour type %d" % (path, depth, colour)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    bpp = 3 if colour == 2 else 4
+    stride = width * bpp
+    out = np.zeros((height, stride), np.int64)
+    previous = np.zeros(stride, np.int64)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = np.frombuffer(raw, np.uint8, stride, y * (stride + 1) + 1).astype(np.int64)
+        if kind == 0:
+            row = line
+        elif kind == 2:
+            row = (line + previous) & 255
+        else:
+            row = np.zeros(stride, np.int64)
+            for i in range(stride):
+                a = row[i - bpp] if i >= bpp else 0
+                b = previous[i]
+                c = previous[i - bpp] if i >= bpp else 0
+                if kind == 1:
+                    p = a
+                elif kind == 3:
+                    p = (a + b) // 2
+                else:
+                    estimate = a + b - c
+                    pa, pb, pc = abs(estimate - a), abs(estimate - b), abs(estimate - c)
+                    p = a if pa <= pb and pa <= pc else b if pb <= pc else c
+                row[i] = (line[i] + p) & 255
+        out[y] = row
+        previous = row
+    return out.reshape(height, width, bpp)[:, :, :3]
+
+
+# The spectrogram's colour map: matplotlib's inferno at nine stops, linear
+# between them, over the display codes 0..255.
+INFERNO_STOPS = [(0.00, (0, 0, 4)), (0.14, (31, 12, 72)), (0.29, (85, 15, 109)), (0.43, (136, 34, 106)),
+                 (0.57, (186, 54, 85)), (0.71, (227, 89, 51)), (0.86, (249, 140, 10)), (0.95, (246, 215, 70)),
+                 (1.00, (252, 255, 164))]
+
+
+def colour_of(code):
+    x = code / 255.0
+    for (a, ca), (b, cb) in zip(INFERNO_STOPS, INFERNO_STOPS[1:]):
+        if x <= b or b == 1.0:
+            t = (x - a) / (b - a)
+            return np.array([math.floor(p + (q - p) * t + 0.5) for p, q in zip(ca, cb)])
+
+
+def code_of(level, bottom, top):
+    return int(np.clip(math.floor((level - bottom) * 255.0 / (top - bottom) + 0.5), 0, 255))
+
+
+def check_png(work):
+    """Decoded PNGs: the colour of a tone, of silence and of the colour bar
+    in the spectrogram; the peak's dot and the curve's course in the
+    spectrum."""
+    rate, n = 16000, 1024
+    level = -21.0
+    x = np.concatenate([10 ** (level / 20) * np.cos(2 * np.pi * 2000 * np.arange(rate) / rate), np.zeros(rate)])
+    write_float_wav("tone-then-silence.wav", rate, x)
+    run(["tone-then-silence.wav", "-m", "spectrogram", "-o", "sg.png", "-q"])
+    image = read_png("sg.png")
+    check(image.shape == (620, 1200, 3), "sg.png is %s" % (image.shape,))
+    left, top, width, height, bins = 90, 72, 990, 484, n // 2 + 1
+    # Bin 128 (2 kHz) alone fills the row whose span of bins holds its centre.
+    row = int((128 + 0.5) * height / bins)
+    y = top + height - 1 - row
+    for seconds in (0.25, 0.5, 0.75):
+        pixel = image[y, left + int(seconds / 2.0 * width)]
+        expected = colour_of(code_of(level, -120.0, 0.0))
+        check(np.abs(pixel - expected).max() <= 1, "the tone at %.2f s shows %s, not %s" % (seconds, pixel, expected))
+    for seconds in (1.25, 1.75):
+        for r in (0, row, height - 1):
+            pixel = image[top + height - 1 - r, left + int(seconds / 2.0 * width)]
+            check(np.abs(pixel - colour_of(0)).max() <= 1, "silence at %.2f s row %d shows %s" % (seconds, r, pixel))
+    # The colour bar: the top is 0 dBFS, the bottom -120.
+    bar = left + width + 24 + 9
+    for offset in (0, height // 3, height // 2, height - 1):
+        code = int(math.floor(255.0 * (height - 1 - offset) / (height - 1) + 0.5))
+        pixel = image[top + offset, bar]
+        check(np.abs(pixel - colour_of(code)).max() <= 1, "colour bar at %d shows %s, not code %d" % (offset, pixel, code))
+
+    # The spectrum: a tone over noise whose levels the CSV gives.
+    rate = 48000
+    rng = np.random.default_rng(9)
+    x = 0.5 * np.sin(2 * np.pi * 6000 * np.arange(2 * rate) / rate) + 0.001 * rng.standard_normal(2 * rate)
+    write_float_wav("tone-noise.wav", rate, x)
+    result = run(["tone-noise.wav", "-o", "sp.png", "--csv", "sp.csv", "--peaks", "1"])
+    frequencies, levels = read_spectrum_csv("sp.csv")
+    image = read_png("sp.png")
+    left, top, width, height = 90, 72, 1200 - 90 - 36, 620 - 72 - 64
+    scale_top = math.ceil((levels.max() + 6) / 10) * 10
+    scale_bottom = scale_top - 120
+    peak = printed_peaks(result.stdout)[0]
+    px = left + peak[0] / (rate / 2) * width
+    py = top + height - (peak[1] - scale_bottom) / 120 * height
+    dot = image[int(round(py)), int(round(px))]
+    check(np.abs(dot - np.array([217, 51, 38])).max() <= 3, "the peak's dot at (%.0f, %.0f) shows %s" % (px, py, dot))
+    stroke = np.array([26, 77, 153])
+    missed = []
+    for k in range(20, len(levels) - 20, 37):
+        x_k = int(round(left + frequencies[k] / (rate / 2) * width))
+        y_k = top + (scale_top - levels[k]) / 120 * height
+        column = image[int(y_k) - 2:int(y_k) + 4, x_k]
+        if np.abs(column - stroke).sum(axis=1).min() > 150:
+            missed.append((k, round(y_k, 1)))
+    check(not missed, "the curve misses bins (bin, row) %s" % missed)
+
+
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -396,7 +848,10 @@ def digest(path):
 CHECKS = {
     "demo": check_demo, "tones": check_tones_table, "chirp": check_chirp, "speech": check_speech,
     "stereo24": check_stereo24, "welch": check_welch, "threads": check_threads, "bad_input": check_bad_input,
-    "interrupted": check_interrupted,
+    "interrupted": check_interrupted, "antiphase": check_antiphase, "edges": check_edges,
+    "nonfinite": check_nonfinite, "short": check_short, "truncated": check_truncated,
+    "unknown_length": check_unknown_length, "close_tones": check_close_tones, "affinity": check_affinity,
+    "png": check_png,
 }
 
 

@@ -1,0 +1,19 @@
+#include "run_notes.h"
+
+#include <stdio.h>
+
+void RunNotes::warn(const std::string& text) {
+    fprintf(stderr, "zeb-spectrum: %s: warning: %s\n", subject_.c_str(), text.c_str());
+    lines_.push_back("warning: " + text);
+}
+
+void RunNotes::note(const std::string& text) {
+    fprintf(stderr, "zeb-spectrum: %s: note: %s\n", subject_.c_str(), text.c_str());
+    lines_.push_back("note: " + text);
+}
+
+void RunNotes::printSummary() const {
+    if (lines_.empty()) return;
+    printf("\n");
+    for (const std::string& line : lines_) printf("%s\n", line.c_str());
+}
