@@ -1,6 +1,6 @@
 # What a user of the library gets: the install rules, the CMake package
 # (HalvoZEB::HalvoZEB, installed and in the build tree), the pkg-config file
-# and the CPack packages (.tar.gz and .deb on Linux, .zip on Windows).
+# and the CPack archives (.tar.gz on Linux, .zip on Windows).
 include(CMakePackageConfigHelpers)
 
 set(ZEB_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/HalvoZEB)
@@ -21,12 +21,16 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/HalvoZEBConfig.cmake.i
 # -DHalvoZEB_DIR=<build directory> finds the library where it was built.
 export(TARGETS HalvoZEB NAMESPACE HalvoZEB:: FILE ${PROJECT_BINARY_DIR}/HalvoZEBTargets.cmake)
 
-# pkg-config: the prefix is found from the file's own place, so an unpacked
-# archive works wherever it lies.
+# pkg-config. Installed under /usr or /usr/local the file names its prefix,
+# so that pkg-config recognises the system directories and leaves them out of
+# the flags; anywhere else (an unpacked archive, a private prefix) it finds the
+# prefix from its own place, so the tree works wherever it lies. The choice is
+# made at install time, when the prefix (--prefix, CPack's staging) is known.
 file(RELATIVE_PATH zeb_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" zeb_pc_to_prefix "${zeb_pc_to_prefix}")
 file(RELATIVE_PATH zeb_pc_libdir /prefix /prefix/${CMAKE_INSTALL_LIBDIR})
 file(RELATIVE_PATH zeb_pc_includedir /prefix /prefix/${CMAKE_INSTALL_INCLUDEDIR})
+set(zeb_pc_prefix "\${pcfiledir}/${zeb_pc_to_prefix}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/HalvoZEB.pc.in ${PROJECT_BINARY_DIR}/HalvoZEB.pc @ONLY)
 
 if(NOT ZEB_INSTALL)
@@ -53,7 +57,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/HalvoZEB.h DESTINATION ${CMAKE_INSTA
 install(EXPORT HalvoZEBTargets NAMESPACE HalvoZEB:: DESTINATION ${ZEB_CMAKE_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/HalvoZEBConfig.cmake ${PROJECT_BINARY_DIR}/HalvoZEBConfigVersion.cmake
         DESTINATION ${ZEB_CMAKE_DIR})
-install(FILES ${PROJECT_BINARY_DIR}/HalvoZEB.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(CODE "
+  set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
+  set(PROJECT_VERSION ${PROJECT_VERSION})
+  set(zeb_pc_libdir [[${zeb_pc_libdir}]])
+  set(zeb_pc_includedir [[${zeb_pc_includedir}]])
+  if(CMAKE_INSTALL_PREFIX MATCHES [[^/usr(/local)?/*$]])
+    string(REGEX REPLACE [[/+$]] [[]] zeb_pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  else()
+    set(zeb_pc_prefix [[\${pcfiledir}/${zeb_pc_to_prefix}]])
+  endif()
+  set(zeb_pc_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/HalvoZEB.pc\")
+  message(STATUS \"Installing: \${zeb_pc_file} (prefix=\${zeb_pc_prefix})\")
+  configure_file([[${PROJECT_SOURCE_DIR}/cmake/HalvoZEB.pc.in]] \"\${zeb_pc_file}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${zeb_pc_file}\")")
 if(WIN32)
   # From it an MSVC user makes an import library: lib /def:HalvoZEB.def /machine:x86
   # (/machine:x64 for the 64-bit DLL's)
@@ -81,7 +98,14 @@ if(WIN32)
   endif()
 else()
   set(zeb_package_system ${CMAKE_SYSTEM_NAME}-${ZEB_TARGET_ARCH})
-  set(CPACK_GENERATOR TGZ DEB)
+  # The Debian packages are built from debian/ (scripts/debian-packages).
+  set(CPACK_GENERATOR TGZ)
+  # The archive holds the library and its development files; zeb-spectrum
+  # (component tools) needs the system's libsndfile and cairo, and ships in
+  # the Debian package halvozeb-tools.
+  set(CPACK_COMPONENTS_ALL Unspecified)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 endif()
 set(CPACK_PACKAGE_NAME HalvoZEB)
 set(CPACK_PACKAGE_VENDOR "HalvoZEB developers")
@@ -93,23 +117,7 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 
-set(CPACK_DEBIAN_PACKAGE_NAME halvozeb)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
-if(ZEB_TARGET_ARCH STREQUAL "i686")
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
-else()
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-endif()
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
- One shared library with 27 C exports: aligned buffers, vector fill, copy and
- arithmetic, a power-of-two complex FFT, magnitude, Hann window, log10, exp,
- thresholds, extrema and float-to-integer conversion, bound at load to the
- implementation tier the processor runs. With the header, the CMake package
- and the pkg-config file.")
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
-# The archives unpack to bin/, include/, lib/ anywhere; the .deb installs
-# under /usr.
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
+# The archives unpack to bin/, include/, lib/ anywhere.
+set(CPACK_PACKAGING_INSTALL_PREFIX "")
 include(CPack)

@@ -2,6 +2,7 @@
 
 #include "context.h"
 #include "dispatch.h"
+#include "stderr_report.h"
 
 namespace zeb {
 
@@ -12,6 +13,7 @@ platform::TlsIndex g_tlsIndex = platform::kNoTlsIndex;
 platform::TlsIndex tlsIndex() { return g_tlsIndex; }
 
 bool processAttach() {
+    readStderrReportSetting();
     g_tlsIndex = platform::tlsAlloc(threadDetach);
     if (g_tlsIndex == platform::kNoTlsIndex) return false;
     if (!selectTier()) return false;

@@ -4,6 +4,7 @@
 
 #include "attach.h"
 #include "platform.h"
+#include "stderr_report.h"
 
 namespace zeb {
 
@@ -44,6 +45,7 @@ int32_t ZEB_CALL reportError(int32_t status, const char* funcName, const char* c
         setStatus(status);
         if (status == StatusOk) return 0;
     }
+    printReportIfEnabled(status, funcName, condition, sourceUnit, line);
     return getThreadContext()->errorHandler(status, funcName, condition, sourceUnit, line);
 }
 

@@ -30,4 +30,11 @@ void showTierErrorBox(const char* text, const char* caption);
 // Ends the process when a context cannot be allocated at first use.
 [[noreturn]] void fatalAppExit(const char* text);
 
+// The opt-in report of failed checks: true when the environment holds
+// HALVOZEB_REPORT=stderr. Read once, at process attach.
+bool reportToStderrRequested();
+// Writes the bytes to the process's standard error, unbuffered, so that the
+// line is out before a handler ends the process.
+void writeStderr(const char* text, size_t length);
+
 }  // namespace zeb::platform

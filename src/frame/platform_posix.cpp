@@ -1,6 +1,8 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 #include "platform.h"
 #include "testing.h"
@@ -35,6 +37,20 @@ void showTierErrorBox(const char* text, const char* caption) {
 void fatalAppExit(const char* text) {
     fprintf(stderr, "%s\n", text);
     _Exit(3);
+}
+
+bool reportToStderrRequested() {
+    const char* value = getenv("HALVOZEB_REPORT");
+    return value != nullptr && strcmp(value, "stderr") == 0;
+}
+
+void writeStderr(const char* text, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(STDERR_FILENO, text, length);
+        if (written <= 0) return;  // nowhere to report to: the report is dropped
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
 }
 
 }  // namespace zeb::platform

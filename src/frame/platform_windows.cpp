@@ -31,4 +31,18 @@ void fatalAppExit(const char* text) {
     ExitProcess(3);  // not reached; FatalAppExitA does not return
 }
 
+bool reportToStderrRequested() {
+    // One character more than "stderr" tells a longer value apart.
+    char value[8];
+    DWORD length = GetEnvironmentVariableA("HALVOZEB_REPORT", value, sizeof value);
+    return length == 6 && lstrcmpA(value, "stderr") == 0;
+}
+
+void writeStderr(const char* text, size_t length) {
+    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr);
+}
+
 }  // namespace zeb::platform

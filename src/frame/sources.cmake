@@ -5,6 +5,7 @@ zeb_sources(COMMON
   frame/export_checks.cpp
   frame/attach.cpp
   frame/memory.cpp
+  frame/stderr_report.cpp
   frame/stubs.cpp
   frame/version.cpp)
 # Tiers 4 and 5 share the tier-4 copy of the allocators.

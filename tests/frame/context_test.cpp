@@ -1,7 +1,13 @@
 // The per-thread context, the error routine and the status texts.
 #include <thread>
 
+#include <limits.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include "context.h"
+#include "stderr_report.h"
 #include "zeb_test.h"
 
 namespace {
@@ -146,3 +152,51 @@ TEST(ThreadContext, InitialiserIgnoresNull) {
 }
 
 }  // namespace
+
+// ---- The line of the opt-in stderr report --------------------------------
+
+TEST(StderrReportLine, NamesFunctionConditionUnitLineAndStatus) {
+    struct Case {
+        int32_t status;
+        const char* funcName;
+        const char* condition;
+        const char* unit;
+        int32_t line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {-5, "zebsbSet", "n<=0", "zebarith", 19,
+         "HalvoZEB: zebsbSet: n<=0 (unit zebarith, line 19): status -5, Bad argument\n"},
+        {-4, "zebcFft", "No working Twd memory", "zebffts", 64,
+         "HalvoZEB: zebcFft: No working Twd memory (unit zebffts, line 64): status -4, Out of memory\n"},
+        // The extremes of both numbers, and texts a foreign caller might leave null.
+        {INT32_MIN, nullptr, nullptr, nullptr, INT32_MAX,
+         "HalvoZEB: ?: ? (unit ?, line 2147483647): status -2147483648, Unknown error or status code\n"},
+        {0, "f", "", "u", 0, "HalvoZEB: f:  (unit u, line 0): status 0, No Error\n"},
+    };
+    for (const Case& c : cases) {
+        char line[256];
+        memset(line, 'x', sizeof line);
+        size_t length = zeb::formatReportLine(line, sizeof line, c.status, c.funcName, c.condition,
+                                              c.unit, c.line);
+        EXPECT_STREQ(line, c.expected);
+        EXPECT_EQ(length, strlen(c.expected));
+    }
+}
+
+TEST(StderrReportLine, CutLinesStillEndWithNewlineAndStayInTheirBuffer) {
+    const char full[] = "HalvoZEB: zebsbSet: n<=0 (unit zebarith, line 19): status -5, Bad argument\n";
+    for (size_t capacity : {size_t{2}, size_t{3}, size_t{12}, sizeof full - 1, sizeof full, sizeof full + 1}) {
+        char buffer[sizeof full + 8];
+        memset(buffer, 'x', sizeof buffer);
+        size_t length = zeb::formatReportLine(buffer, capacity, -5, "zebsbSet", "n<=0", "zebarith", 19);
+        ASSERT_LT(length, capacity) << capacity;
+        EXPECT_EQ(buffer[length], '\0') << capacity;
+        EXPECT_EQ(buffer[length - 1], '\n') << capacity;
+        EXPECT_EQ(std::string(buffer, length - 1), std::string(full, length - 1)) << capacity;
+        for (size_t k = capacity; k < sizeof buffer; ++k) ASSERT_EQ(buffer[k], 'x') << capacity;
+    }
+    char untouched = 'x';
+    EXPECT_EQ(zeb::formatReportLine(&untouched, 1, -5, "f", "c", "u", 1), 0u);
+    EXPECT_EQ(untouched, 'x');
+}

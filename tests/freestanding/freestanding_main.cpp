@@ -158,6 +158,12 @@ void fatalAppExit(const char* text) {
     exitProcess(3);
 }
 
+// The freestanding program has no environment to read.
+bool reportToStderrRequested() { return false; }
+void writeStderr(const char* text, size_t length) {
+    systemCall3(4 /* write */, 2, reinterpret_cast<long>(text), static_cast<long>(length));
+}
+
 }  // namespace zeb::platform
 
 namespace {

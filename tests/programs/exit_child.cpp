@@ -3,11 +3,16 @@
 // C runtime's exit with code 1 (so the atexit handler below still runs).
 //   exit_child <case>
 // "valid" makes a correct call and returns normally, so that the runner's
-// expectations are known to tell the two endings apart.
+// expectations are known to tell the two endings apart. "late_report_setting"
+// sets HALVOZEB_REPORT=stderr only after the library has loaded, which must
+// not turn the report on: the library reads it once, at load.
 #include <HalvoZEB.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
 
 namespace {
 
@@ -39,6 +44,14 @@ const Case kCases[] = {
     {"zebsbThresh1", [] { zebsbThresh1(nullptr, 16, 0.0f, THRESH_LT); }},
     {"zebsMax", [] { zebsMax(g_floats, 0); }},
     {"zebsbFloatToInt", [] { zebsbFloatToInt(g_floats, g_bytes, 16, 12, CVRT_ROUND_NEAREST); }},
+    {"late_report_setting", [] {
+#if defined(_WIN32)
+         SetEnvironmentVariableA("HALVOZEB_REPORT", "stderr");
+#else
+         setenv("HALVOZEB_REPORT", "stderr", 1);
+#endif
+         zebsbSet(1.0f, nullptr, 0);
+     }},
 };
 
 }  // namespace

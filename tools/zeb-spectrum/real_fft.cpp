@@ -16,7 +16,7 @@ RealFft::RealFft(int order) : halfOrder_(order - 1), half_(1 << (order - 1)) {
 }
 
 void RealFft::release(FloatComplex* data) const {
-    // The tables live in this thread's context, which does not free them.
+    // The thread's context frees its tables only when the thread ends.
     zebcFft(data, halfOrder_, FFT_RELEASE);
 }
 

@@ -673,17 +673,15 @@ def check_npy(work):
 # ---- install ----------------------------------------------------------------
 
 def check_install(work):
-    """The tool and its manual page install as their own component; the
-    library's install leaves them out."""
+    """cmake --install puts the tool and its manual page beside the library,
+    and the installed tool runs from that prefix alone."""
     if not ARGS.build_dir or not ARGS.cmake:
         raise SystemExit("install: needs --build-dir and --cmake")
     prefix = os.path.join(work, "prefix")
     subprocess.run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix], check=True, capture_output=True)
     tool = os.path.join(prefix, "bin", "zeb-spectrum")
     manual = os.path.join(prefix, "share", "man", "man1", "zeb-spectrum.1")
-    check(not os.path.exists(tool) and not os.path.exists(manual), "the library's install holds the tool")
-    subprocess.run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix, "--component", "zeb-spectrum"],
-                   check=True, capture_output=True)
+    check(os.path.exists(tool), "no bin/zeb-spectrum")
     check(os.path.exists(manual), "no share/man/man1/zeb-spectrum.1")
     result = subprocess.run([tool, "--version"], capture_output=True, text=True, env={"PATH": "/usr/bin:/bin"})
     check(result.returncode == 0 and result.stdout.startswith("zeb-spectrum "),
