@@ -40,7 +40,7 @@ bool readNumber(const std::string& text, double& value) {
 // One option: its names, what its value is called in the help, the help
 // line (with the default), and what it does with a value: an empty text,
 // or what is wrong with the value.
-struct OptionSpec {
+struct OptionEntry {
     const char* shortName;  // "-m", or null
     const char* longName;   // "--mode"
     const char* valueName;  // null for a flag
@@ -111,7 +111,7 @@ void printVersion() {
            version->libraryName, version->internalVersionText, tierOf(version->libraryName).c_str());
 }
 
-void printHelp(const std::vector<OptionSpec>& specs) {
+void printHelp(const std::vector<OptionEntry>& entries) {
     printf("Usage: zeb-spectrum [OPTIONS] [INPUT...]\n\n"
            "Spectra and spectrograms of audio files, computed with HalvoZEB.\n"
            "INPUT is any file libsndfile reads (WAV, FLAC, AIFF, Ogg/Vorbis, ...), or - for standard\n"
@@ -119,17 +119,17 @@ void printHelp(const std::vector<OptionSpec>& specs) {
            "two-tone signal. Output names may hold {}, which stands for each INPUT's name without\n"
            "its extension.\n\nOptions:\n");
     constexpr size_t kNames = 26, kLine = 100;
-    for (const OptionSpec& spec : specs) {
-        std::string names = spec.shortName != nullptr ? std::string(spec.shortName) + ", " : std::string("    ");
-        names += spec.longName;
-        if (spec.valueName != nullptr) names += std::string(" ") + spec.valueName;
+    for (const OptionEntry& entry : entries) {
+        std::string names = entry.shortName != nullptr ? std::string(entry.shortName) + ", " : std::string("    ");
+        names += entry.longName;
+        if (entry.valueName != nullptr) names += std::string(" ") + entry.valueName;
         // The help text wrapped at word boundaries beside the names.
         std::vector<std::string> lines(1);
         size_t at = 0;
-        while (at < spec.help.size()) {
-            size_t end = spec.help.find(' ', at);
-            if (end == std::string::npos) end = spec.help.size();
-            const std::string word = spec.help.substr(at, end - at);
+        while (at < entry.help.size()) {
+            size_t end = entry.help.find(' ', at);
+            if (end == std::string::npos) end = entry.help.size();
+            const std::string word = entry.help.substr(at, end - at);
             if (!lines.back().empty() && lines.back().size() + 1 + word.size() > kLine - kNames - 4)
                 lines.emplace_back();
             lines.back() += (lines.back().empty() ? "" : " ") + word;
@@ -154,7 +154,7 @@ int badOption(const std::string& text) {
 int parseOptions(int argc, char** argv, Options& options) {
     bool help = false, version = false, hopGiven = false, fmaxGiven = false;
     std::string outputName;
-    std::vector<OptionSpec> specs = {
+    std::vector<OptionEntry> entries = {
         {"-m", "--mode", "MODE", "spectrum (Welch average over the file) or spectrogram (default spectrum)",
          [&](const std::string& v) -> std::string {
              if (v == "spectrum") {
@@ -293,9 +293,9 @@ int parseOptions(int argc, char** argv, Options& options) {
          }},
     };
 
-    const auto find = [&](const std::string& name) -> const OptionSpec* {
-        for (const OptionSpec& spec : specs)
-            if (name == spec.longName || (spec.shortName != nullptr && name == spec.shortName)) return &spec;
+    const auto find = [&](const std::string& name) -> const OptionEntry* {
+        for (const OptionEntry& entry : entries)
+            if (name == entry.longName || (entry.shortName != nullptr && name == entry.shortName)) return &entry;
         return nullptr;
     };
 
@@ -325,20 +325,20 @@ int parseOptions(int argc, char** argv, Options& options) {
             value = arg.substr(2);
             attached = true;
         }
-        const OptionSpec* spec = find(name);
-        if (spec == nullptr) return badOption("unknown option " + arg);
-        if (spec->valueName == nullptr) {
-            if (attached) return badOption(std::string(spec->longName) + " takes no value");
+        const OptionEntry* entry = find(name);
+        if (entry == nullptr) return badOption("unknown option " + arg);
+        if (entry->valueName == nullptr) {
+            if (attached) return badOption(std::string(entry->longName) + " takes no value");
         } else if (!attached) {
-            if (i + 1 >= argc) return badOption(std::string(spec->longName) + " needs a value: " + spec->valueName);
+            if (i + 1 >= argc) return badOption(std::string(entry->longName) + " needs a value: " + entry->valueName);
             value = argv[++i];
         }
-        const std::string error = spec->take(value);
+        const std::string error = entry->take(value);
         if (!error.empty()) return badOption(error);
     }
 
     if (help) {
-        printHelp(specs);
+        printHelp(entries);
         return 0;
     }
     if (version) {
