@@ -245,20 +245,13 @@ private:
     void process(BlockAnalyzer& analyzer, Group& group, float* values, float* spare, float* scratch) {
         const int bins = layout_.bins;
         const size_t hop = static_cast<size_t>(layout_.hop);
-        // Each block's magnitudes are used after the next block's transform,
-        // by when they are back in the cache (see BlockAnalyzer).
         if (work_ == Work::Average) {
             group.powerSum.resize(static_cast<size_t>(outputs_));
-            float* magnitudes[2] = {values, spare};
             for (int o = 0; o < outputs_; ++o) {
                 std::vector<double>& sum = group.powerSum[o];
                 sum.assign(static_cast<size_t>(bins), 0.0);
                 const float* samples = group.samples[o].get();
-                for (int b = 0; b < group.count; ++b) {
-                    analyzer.magnitudes(samples + b * hop, magnitudes[b & 1]);
-                    if (b > 0) BlockAnalyzer::addSquares(magnitudes[(b - 1) & 1], bins, sum.data());
-                }
-                BlockAnalyzer::addSquares(magnitudes[(group.count - 1) & 1], bins, sum.data());
+                for (int b = 0; b < group.count; ++b) analyzer.addPowers(samples + b * hop, sum.data());
             }
         } else {
             const LevelDisplay& display = *display_;
@@ -266,6 +259,9 @@ private:
             const size_t blocks = static_cast<size_t>(outputs_) * group.count;
             if (display.keepLevels) group.levels.resize(blocks * bins);
             group.rows.resize(blocks * rows);
+            // Each block's magnitudes are used after the next block's
+            // transform, by when they are back in the cache (see
+            // BlockAnalyzer).
             float* buffers[2] = {values, spare};
             const auto levelsOf = [&](size_t index, int b) {
                 return display.keepLevels ? group.levels.data() + index * bins : buffers[b & 1];

@@ -59,6 +59,10 @@ public:
         info_.lengthKnown = sfInfo.frames < SF_COUNT_MAX;
         info_.headerFrames = info_.lengthKnown ? framesInHeader(file, sfInfo) : sfInfo.frames;
         info_.format = formatName(sfInfo.format);
+        const int major = sfInfo.format & SF_FORMAT_TYPEMASK;
+        shortSamples_ = (sfInfo.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
+                        (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_W64 ||
+                         major == SF_FORMAT_RF64 || major == SF_FORMAT_AIFF);
         if (channel_ == kEachChannel && (info_.channels == 1 || info_.channels > kMostChannelsShown))
             channel_ = info_.channels == 1 ? 1 : kMixChannels;
     }
@@ -88,14 +92,14 @@ public:
 private:
     int64_t readFrames(float* const* dst, int64_t count) {
         const int channels = info_.channels;
-        if (channels == 1) return checked(sf_readf_float(file_, dst[0], count));
+        if (channels == 1) return readInterleaved(dst[0], count);
         // Several channels arrive interleaved: read a chunk at a time.
         constexpr int64_t kChunkFrames = 4096;
         interleaved_.resize(static_cast<size_t>(kChunkFrames) * channels);
         int64_t done = 0;
         while (done < count) {
             const int64_t want = std::min(kChunkFrames, count - done);
-            const int64_t got = checked(sf_readf_float(file_, interleaved_.data(), want));
+            const int64_t got = readInterleaved(interleaved_.data(), want);
             if (got < 0) return -1;
             const float* frame = interleaved_.data();
             if (channel_ == kEachChannel) {
@@ -116,6 +120,31 @@ private:
         return done;
     }
 
+    // libsndfile turns 16-bit PCM into floats a few kilobytes per read
+    // call; read as shorts, the samples arrive in one read and convert in a
+    // loop that vectorises, to the same values (x / 32768 is exact).
+    int64_t readInterleaved(float* dst, int64_t frames) {
+        if (!shortSamples_) return checked(sf_readf_float(file_, dst, frames));
+        constexpr int64_t kChunkSamples = 1 << 16;
+        const int channels = info_.channels;
+        const int64_t chunkFrames = std::max<int64_t>(1, kChunkSamples / channels);
+        shorts_.resize(static_cast<size_t>(chunkFrames) * channels);
+        int64_t done = 0;
+        while (done < frames) {
+            const int64_t want = std::min(chunkFrames, frames - done);
+            const int64_t got = checked(sf_readf_short(file_, shorts_.data(), want));
+            if (got < 0) return -1;
+            toFloats(shorts_.data(), got * channels, dst + done * channels);
+            done += got;
+            if (got < want) break;
+        }
+        return done;
+    }
+
+    static void toFloats(const short* __restrict from, int64_t count, float* __restrict to) {
+        for (int64_t i = 0; i < count; ++i) to[i] = static_cast<float>(from[i]) * (1.0f / 32768.0f);
+    }
+
     int64_t checked(sf_count_t got) {
         if (sf_error(file_) != SF_ERR_NO_ERROR) {
             error_ = std::string("read error: ") + sf_strerror(file_);
@@ -129,6 +158,8 @@ private:
     AudioInfo info_;
     int64_t left_ = INT64_MAX;  // frames still to read
     std::vector<float> interleaved_;
+    bool shortSamples_ = false;  // 16-bit PCM, read as shorts
+    std::vector<short> shorts_;
     std::string error_;
 };
 

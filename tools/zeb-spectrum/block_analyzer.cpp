@@ -40,14 +40,24 @@ void BlockAnalyzer::magnitudes(const float* samples, float* out) {
 }
 
 namespace {
-// Squared in double on the way into the sum; a loop that vectorises.
-void squaresInto(const float* __restrict values, int count, double* __restrict sum) {
-    for (int k = 0; k < count; ++k) sum[k] += static_cast<double>(values[k]) * values[k];
+// One pass from the source into the transform's buffer, where a copy and a
+// multiply in place would take two.
+void weighted(const float* __restrict samples, const float* __restrict weights, int count,
+              float* __restrict frame) {
+    for (int i = 0; i < count; ++i) frame[i] = samples[i] * weights[i];
 }
 }  // namespace
 
-void BlockAnalyzer::addSquares(const float* magnitudes, int count, double* sum) {
-    squaresInto(magnitudes, count, sum);
+void BlockAnalyzer::fillFrame(const float* samples) {
+    float* frame = reinterpret_cast<float*>(frame_);
+    weighted(samples, weights_, windowLength_, frame);
+    if (windowLength_ < size_) memset(frame + windowLength_, 0, sizeof(float) * (size_ - windowLength_));
+}
+
+void BlockAnalyzer::addPowers(const float* samples, double* sum) {
+    fillFrame(samples);
+    // Halved in amplitude, as magnitudes halves them.
+    fft_.addPowers(frame_, 0.5f, sum);
 }
 
 void BlockAnalyzer::toDecibels(float* values, int count) {

@@ -30,17 +30,23 @@ public:
     // back at once: a caller that reads them after the next block's
     // transform finds them there.
     void magnitudes(const float* samples, float* out);
+    // The power of each of bins() bins (the square of its magnitude) added
+    // to sum, in double, taken from the transform without the magnitude's
+    // root.
+    void addPowers(const float* samples, double* sum);
     // Magnitudes to levels in dBFS, in place; those below kFloorAmplitude
     // read as the floor.
     static void toDecibels(float* values, int count);
-    // The squares of count magnitudes added to sum.
-    static void addSquares(const float* magnitudes, int count, double* sum);
     // Levels in dBFS of bins() bins.
     void decibels(const float* samples, float* out);
 
     static constexpr float kFloorAmplitude = 1e-10f;  // -200 dBFS
 
 private:
+    // The block times the weights into the transform's buffer, zeros past
+    // the window.
+    void fillFrame(const float* samples);
+
     int order_;
     int size_;
     int bins_;

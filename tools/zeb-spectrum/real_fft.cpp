@@ -60,21 +60,22 @@ void reverse(const float* __restrict from, int count, float* __restrict to) {
     for (int i = 0; i < count; ++i) to[i] = from[count - 1 - i];
 }
 
+// re^2 + im^2 of count values added to sum, in double.
+void addSquares(const float* __restrict re, const float* __restrict im, int count, double* __restrict sum) {
+    for (int i = 0; i < count; ++i) {
+        const double r = re[i], j = im[i];
+        sum[i] += r * r + j * j;
+    }
+}
+
 }  // namespace
 
-void RealFft::forward(FloatComplex* data, FloatComplex* out) const {
+void RealFft::split(FloatComplex* data) const {
     zebcFft(data, halfOrder_, FFT_FORWARD);
-    const int m = half_;
-    const FloatComplex z0 = data[0];
-    out[0] = FloatComplex{z0.re + z0.im, 0.0f};
-    out[m] = FloatComplex{z0.re - z0.im, 0.0f};
-    // Bins k and m - k come from the same pair Z[k], Z[m - k]: with
-    //   E = (Z[k] + conj Z[m-k]) / 2,  O = (Z[k] - conj Z[m-k]) / 2i,
-    // X[k] = E + w^k O and X[m-k] = conj(E - w^k O), w = e^(-2 pi i/n).
     // The mirrored pairs go into forward order first (loops over a mirrored
     // index do not vectorise; a reversed copy of plain floats does), so
     // that the arithmetic runs over plain arrays.
-    const int q = m / 2;
+    const int q = half_ / 2;
     float* s = scratch_.data();
     float *ar = s, *ai = s + q, *br = s + 2 * q, *bi = s + 3 * q;
     float *xr = s + 4 * q, *xi = s + 5 * q, *yr = s + 6 * q, *yi = s + 7 * q;
@@ -84,9 +85,41 @@ void RealFft::forward(FloatComplex* data, FloatComplex* out) const {
     reverse(yr, q, br);                   // Z[m-1] down to Z[q]
     reverse(yi, q, bi);
     combine(ar, ai, br, bi, cos_.data() + 1, sin_.data() + 1, q, xr, xi, yr, yi);
+}
+
+void RealFft::forward(FloatComplex* data, FloatComplex* out) const {
+    split(data);
+    const int m = half_;
+    const FloatComplex z0 = data[0];
+    out[0] = FloatComplex{z0.re + z0.im, 0.0f};
+    out[m] = FloatComplex{z0.re - z0.im, 0.0f};
+    const int q = m / 2;
+    float* s = scratch_.data();
+    float *ar = s, *ai = s + q;
+    const float *xr = s + 4 * q, *xi = s + 5 * q, *yr = s + 6 * q, *yi = s + 7 * q;
     float* x = reinterpret_cast<float*>(out);
     interleave(xr, xi, q, x + 2);         // X[1..q]
     reverse(yr, q, ar);                   // X[q..m-1]
     reverse(yi, q, ai);
     interleave(ar, ai, q, x + 2 * q);
+}
+
+void RealFft::addPowers(FloatComplex* data, float edgeScale, double* power) const {
+    split(data);
+    const int m = half_;
+    const int q = m / 2;
+    const FloatComplex z0 = data[0];
+    const double dc = static_cast<double>(edgeScale) * (z0.re + z0.im);
+    const double nyquist = static_cast<double>(edgeScale) * (z0.re - z0.im);
+    power[0] += dc * dc;
+    power[m] += nyquist * nyquist;
+    float* s = scratch_.data();
+    float *ar = s, *ai = s + q;
+    const float *xr = s + 4 * q, *xi = s + 5 * q, *yr = s + 6 * q, *yi = s + 7 * q;
+    // X[q] is in both halves; forward takes it from the mirrored one, so
+    // does this.
+    addSquares(xr, xi, q - 1, power + 1);  // X[1..q-1]
+    reverse(yr, q, ar);                    // X[q..m-1]
+    reverse(yi, q, ai);
+    addSquares(ar, ai, q, power + q);
 }

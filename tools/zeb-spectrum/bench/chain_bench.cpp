@@ -55,7 +55,8 @@ double windowSum(const std::vector<float>& w) {
 // Magnitude onwards in plain loops, shared by the FFTW and plain chains.
 void levelsAndCodes(const std::complex<float>* spectrum, int bins, float scale, uint8_t* codes) {
     for (int k = 0; k < bins; ++k) {
-        float m = std::abs(spectrum[k]) * scale;
+        // One-sided: DC and Nyquist are not doubled.
+        float m = std::abs(spectrum[k]) * (k == 0 || k == bins - 1 ? 0.5f * scale : scale);
         m = std::max(m, kFloor);
         const float level = 20.0f * log10f(m);
         const long code = lrintf((level - kBottom) * (255.0f / kRange));
