@@ -12,7 +12,6 @@ with the backend over the time without (below 1: faster with it).
 """
 
 import argparse
-import platform
 import random
 import statistics
 import time
@@ -24,7 +23,7 @@ import scipy.signal
 
 import halvozeb
 import halvozeb.scipy_fft
-from bench_vs_scipy import load_average, processor
+from bench_vs_scipy import load_average, print_run_header
 
 
 def main():
@@ -81,12 +80,7 @@ def main():
                 del result
     load_after = load_average()
 
-    print("processor: %s" % processor())
-    print("python %s, numpy %s, scipy %s, halvozeb %s (%s)" % (
-        platform.python_version(), np.__version__, scipy.__version__, halvozeb.__version__,
-        halvozeb.version().library_name))
-    print("load average before: %s, after: %s" % (" ".join(load_before), " ".join(load_after)))
-    print("rounds: %d; medians in ms; (max - min) / median in brackets" % args.rounds)
+    print_run_header(args.rounds, load_before, load_after)
     print()
     print("| case | workers | scipy | with halvozeb.scipy_fft | with / without | goal |")
     print("|---|---|---|---|---|---|")

@@ -40,6 +40,16 @@ def processor():
     return platform.processor() or "unknown"
 
 
+def print_run_header(rounds, load_before, load_after):
+    """What the figures below were measured on, so a table is read with its machine."""
+    print("processor: %s" % processor())
+    print("python %s, numpy %s, scipy %s, halvozeb %s (%s)" % (
+        platform.python_version(), np.__version__, scipy.__version__, zeb.__version__,
+        zeb.version().library_name))
+    print("load average before: %s, after: %s" % (" ".join(load_before), " ".join(load_after)))
+    print("rounds: %d; medians in ms; (max - min) / median in brackets" % rounds)
+
+
 def chain_scipy(frames):
     window = scipy.signal.get_window("hann", frames.shape[-1], fftbins=False).astype(np.float32)
     return np.log10(np.abs(scipy.fft.rfft(frames * window, axis=-1)))
@@ -98,12 +108,7 @@ def main():
             times[key].append(time.perf_counter() - started)
     load_after = load_average()
 
-    print("processor: %s" % processor())
-    print("python %s, numpy %s, scipy %s, halvozeb %s (%s)" % (
-        platform.python_version(), np.__version__, scipy.__version__, zeb.__version__,
-        zeb.version().library_name))
-    print("load average before: %s, after: %s" % (" ".join(load_before), " ".join(load_after)))
-    print("rounds: %d; medians in ms; (max - min) / median in brackets" % args.rounds)
+    print_run_header(args.rounds, load_before, load_after)
     print()
     print("| case | scipy | halvozeb | halvozeb / scipy | goal |")
     print("|---|---|---|---|---|")
