@@ -19,7 +19,7 @@ import statistics
 
 TIERS = ("tier0", "tier4", "tier5")
 # Extra HalvoZEB rows that are neither a tier nor a peer.
-VARIANTS = ("tier5_inbitrev",)
+VARIANTS = ("tier5_inbitrev", "tier5_sse2")
 EXPORT_ORDER = ["zebsbSet", "zebcbSet", "zebcbZero", "zebsbCopy", "zebcbCopy", "zebsbAdd1", "zebsbSub1",
                 "zebsbSub2", "zebsbMpy1", "zebsbMpy2", "zebcbMpy2", "zebcAdd", "zebcMpy", "zebcFft", "zebcbMag",
                 "zebcWinHann", "zebsbLg1", "zebsbExp1", "zebsbThresh1", "zebwbThresh1", "zebsMax", "zebsMin",
@@ -275,8 +275,28 @@ def performance(context, rows, samples, run, load, images):
           "differ from a goal by less than that are within the noise of the run.")
     w("")
     w("The peers use what this processor offers (VOLK and FFTW pick AVX2/AVX-512 kernels,")
-    w("libmvec's and SLEEF's SSE entry points and the -O3 loops use SSE2); HalvoZEB stops at")
-    w("SSE2 by design, so a ratio says what a user gives up on a modern processor.\n")
+    w("libmvec's and SLEEF's SSE entry points and the -O3 loops use SSE2; `libmvec_avx2` is")
+    w("libmvec's 8-lane AVX2 entry point). `tier5` is tier 5 as this processor binds it: with its")
+    w("wide (AVX2) kernels where CPUID and XGETBV allow them, which return the SSE2 kernels' bits;")
+    w("`tier5_sse2` is tier 5 forced to its SSE2 kernels (`zebTestSetWidePath(0)`).\n")
+
+    # ---- The wide path ---------------------------------------------------------
+    wide_groups = [g for g in groups_of(rows) if any("tier5_sse2" in rows[(g, n)] for n in groups_of(rows)[g])]
+    if wide_groups:
+        w("## Tier 5's wide path\n")
+        w("Time of tier 5's SSE2 kernels divided by the time of its wide kernels (above 1: the wide")
+        w("path is faster). Exports whose kernels have no wide form (the FFT, magnitude, Hann window,")
+        w("thresholds, extrema and conversion) run the SSE2 kernels on both paths, so their ratio")
+        w("only shows the noise of the run.\n")
+        w("| export | " + " | ".join(f"n = {n}" for n in (64, 1024, 16384, 262144)) + " |")
+        w("|---|" + "---|" * 4)
+        for g in wide_groups:
+            cells = [f"`{g}`"]
+            for n in (64, 1024, 16384, 262144):
+                r = rows.get((g, n), {})
+                cells.append(f"{r['tier5_sse2'] / r['tier5']:.2f}" if "tier5" in r and "tier5_sse2" in r else "")
+            w("| " + " | ".join(cells) + " |")
+        w("")
 
     # ---- FFT ------------------------------------------------------------------
     w("## FFT\n")
@@ -302,7 +322,7 @@ def performance(context, rows, samples, run, load, images):
         return fft[n]["tier5"] / fft[n][p]
 
     w("### The goals, checked against this run\n")
-    for lo, hi, goal in ((64, 16384, 2.0), (32768, 1 << 22, 2.5)):
+    for lo, hi, goal in ((64, 16384, 1.3), (64, 16384, 2.0), (32768, 1 << 22, 2.5)):
         ns = [n for n in sizes if lo <= n <= hi and "fftw_measure" in fft[n] and "tier5" in fft[n]]
         if not ns:
             continue
@@ -325,6 +345,11 @@ def performance(context, rows, samples, run, load, images):
                  if slower else "faster at every size.")
         w(text)
     w("")
+    w("The FFT's sub-transform kernels have no wide form yet: tier 5's transform is its SSE2 one")
+    w("on both paths, so the 1.3x goal for n = 64 to 16384 stands where the SSE2 kernels leave it.")
+    w("A wide form must keep every butterfly's operand order as the SSE2 kernels compute it, so")
+    w("that NaN inputs give the same bits, which the compiler does not promise for sums and")
+    w("products unless the instructions are written out.\n")
 
     # Limits of the method, from the same run.
     w("### What bounds the large transforms\n")
@@ -377,7 +402,7 @@ def performance(context, rows, samples, run, load, images):
 
     # ---- Elementary functions ---------------------------------------------------
     w("## log10 and exp against libmvec\n")
-    for group, peer in (("zebsbLg1", "libmvec_sse"), ("zebsbExp1", "libmvec_sse")):
+    for group in ("zebsbLg1", "zebsbExp1"):
         ns = sorted(n for (g, n) in rows if g == group)
         if not ns:
             continue
@@ -392,16 +417,25 @@ def performance(context, rows, samples, run, load, images):
             cells = [str(n)] + [fmt(r[c]) if c in r else "" for c in cont]
             cells += [f"{r['tier5'] / r[p]:.2f}" if p in r and "tier5" in r else "" for p in peers_g]
             w("| " + " | ".join(cells) + " |")
-        rs = [rows[(group, n)]["tier5"] / rows[(group, n)][peer] for n in ns
-              if peer in rows[(group, n)] and "tier5" in rows[(group, n)]]
-        if rs:
-            verdict = "no slower than libmvec's SSE variant at every size" if max(rs) <= 1.0 else \
-                f"slower than libmvec's SSE variant by up to {100 * (max(rs) - 1):.0f} %"
-            w(f"\nTier 5 takes {min(rs):.2f} to {max(rs):.2f} of libmvec's SSE time: {verdict}.\n")
-    w("Both run the prescribed four-lane method (for log10 a reduction, a reciprocal estimate with")
-    w("one Newton step and a degree-4 polynomial; for exp a two-part reduction and a Pade quotient")
-    w("with the same reciprocal step), all of whose operations are kept so that the results stay")
-    w("bit for bit; libmvec's SSE routines use fewer operations per element.\n")
+        for peer, goal, text in (("libmvec_sse", 1 / 1.5, "at least 1.5 times as fast as libmvec's SSE variant"),
+                                 ("libmvec_avx2", 1.0, "no slower than libmvec's AVX2 variant")):
+            rs = [rows[(group, n)]["tier5"] / rows[(group, n)][peer] for n in ns
+                  if peer in rows[(group, n)] and "tier5" in rows[(group, n)]]
+            if rs:
+                verdict = "met at every size" if max(rs) <= goal else "not met"
+                w(f"\nGoal {text} (tier 5 / {peer} at most {goal:.2f}): tier 5 takes {min(rs):.2f} to "
+                  f"{max(rs):.2f} of its time, {verdict}.")
+        w("")
+    w("Tier 5 runs the method of its SSE2 kernels in eight lanes: for log10 a reduction, a")
+    w("reciprocal estimate (VRCPPS, the same table as RCPPS) with one Newton step and a degree-4")
+    w("polynomial; for exp a two-part reduction and a Pade quotient with the same reciprocal step.")
+    w("Every operation of that method is kept, each rounded on its own (no fused multiply-add),")
+    w("so that the results are the SSE2 kernels' bits: about 30 vector operations per eight")
+    w("elements for either function; a version that overlaps two groups in one loop step ran no")
+    w("faster here, so the operation count, not the chains' latency, is the floor of the method. libmvec's AVX2 routines use fused multiply-adds and a shorter")
+    w("polynomial on a table-free reduction, fewer operations per element, and they are not bound")
+    w("to any other routine's bits: that is the distance to them, and it cannot be closed without")
+    w("changing the method and so the results.\n")
 
     # ---- Every export -----------------------------------------------------------
     w("## Every export\n")

@@ -17,6 +17,13 @@ namespace {
 
 inline bool aligned32(const void* p) { return alignedTo(p, 32); }
 
+// Eight results streamed past the cache as two 16-byte stores: 32-byte
+// non-temporal stores ran at half the speed here.
+inline void streamLanes(float* d, __m256 v) {
+    _mm_stream_ps(d, _mm256_castps256_ps128(v));
+    _mm_stream_ps(d + 4, _mm256_extractf128_ps(v, 1));
+}
+
 // Of two NaN operands the result is the first one's (quieted), and the
 // first operand is the destination's element, as in arith/sse.h: the
 // instructions are written out, since the compiler may swap the operands of
@@ -58,8 +65,8 @@ inline void fillFloatsWide(float* d, size_t r, uint32_t bits) {
     }
     if (r > kFillStreamAbove) {
         do {
-            _mm256_stream_ps(d, v8);
-            _mm256_stream_ps(d + 8, v8);
+            streamLanes(d, v8);
+            streamLanes(d + 8, v8);
             d += 16;
             r -= 16;
         } while (r >= 16);
@@ -94,8 +101,8 @@ inline void copyFloatsWide(const float* s, float* d, size_t r) {
     }
     if (r > kCopyStreamAbove) {
         do {
-            _mm256_stream_ps(d, _mm256_loadu_ps(s));
-            _mm256_stream_ps(d + 8, _mm256_loadu_ps(s + 8));
+            streamLanes(d, _mm256_loadu_ps(s));
+            streamLanes(d + 8, _mm256_loadu_ps(s + 8));
             s += 16;
             d += 16;
             r -= 16;
@@ -146,20 +153,22 @@ inline void scalarOpWide(float val, float* d, size_t n) {
 }
 
 // d[k] = d[k] op s[k] from the top, aligned on the destination; streamed
-// past the cache above the SSE2 kernel's bound.
+// past the cache above the SSE2 kernel's bound, one whole cache line per
+// step (the head runs to a 64-byte boundary), so that every line leaves the
+// write-combining buffer complete.
 template <typename Op>
 inline void vectorOpWide(const float* s, float* d, size_t n) {
     using Op8 = Wide<Op>;
     size_t i = n;
-    while (i > 0 && !aligned32(d + i)) {
+    while (i > 0 && !alignedTo(d + i, 64)) {
         --i;
         _mm_store_ss(d + i, Op8::ss(_mm_load_ss(d + i), _mm_load_ss(s + i)));
     }
     if (i > kVectorCachedUpTo) {
         while (i >= 16) {
             i -= 16;
-            _mm256_stream_ps(d + i + 8, Op8::ps(_mm256_load_ps(d + i + 8), _mm256_loadu_ps(s + i + 8)));
-            _mm256_stream_ps(d + i, Op8::ps(_mm256_load_ps(d + i), _mm256_loadu_ps(s + i)));
+            streamLanes(d + i + 8, Op8::ps(_mm256_load_ps(d + i + 8), _mm256_loadu_ps(s + i + 8)));
+            streamLanes(d + i, Op8::ps(_mm256_load_ps(d + i), _mm256_loadu_ps(s + i)));
         }
         _mm_sfence();
     }
