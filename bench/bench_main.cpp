@@ -389,8 +389,10 @@ void registerFft() {
             float* p = at<float>(block, l, 0);
             for (int64_t i = 0; i < 2 * count; ++i) p[i] = random.uniform(-1.0f, 1.0f);
         };
-        for (int tier : g_tiers) {
-            const std::string name = "zebcFft/tier" + std::to_string(tier);
+        std::vector<int> contenders = g_tiers;
+        if (g_wide) contenders.push_back(kTier5Sse2);
+        for (int tier : contenders) {
+            const std::string name = "zebcFft/" + contenderName(tier, nullptr);
             benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
                 if (!bindTier(state, tier)) return;
                 zebcFft(nullptr, static_cast<int32_t>(order), FFT_INIT);

@@ -29,8 +29,9 @@ endif()
 set(ZEB_TIERS 0 4 5)
 set(ZEB_SSE_TIERS 4 5)
 
-# zeb_sources(<COMMON|TIER0|TIER4|TIER5> files...): adds library sources, each
-# compiled with its tier's flags only. Paths are relative to src/.
+# zeb_sources(<COMMON|TIER0|TIER4|TIER5|WIDE> files...): adds library sources,
+# each compiled with its tier's flags only (WIDE: tier 5's wide objects).
+# Paths are relative to src/.
 set_property(GLOBAL PROPERTY ZEB_LIBRARY_SOURCES "")
 function(zeb_sources kind)
   foreach(file IN LISTS ARGN)
@@ -42,6 +43,8 @@ function(zeb_sources kind)
     if(kind MATCHES "^TIER([0-9])$")
       set_source_files_properties("${path}" PROPERTIES
         COMPILE_OPTIONS "${ZEB_TIER${CMAKE_MATCH_1}_FLAGS}")
+    elseif(kind STREQUAL "WIDE")
+      set_source_files_properties("${path}" PROPERTIES COMPILE_OPTIONS "${ZEB_WIDE_FLAGS}")
     elseif(NOT kind STREQUAL "COMMON")
       message(FATAL_ERROR "zeb_sources: unknown kind ${kind}")
     endif()

@@ -27,6 +27,9 @@
 #include <mmintrin.h>
 #include <stdint.h>
 #include <xmmintrin.h>
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 #include "align.h"
 #include "context.h"
@@ -53,6 +56,29 @@ alignas(16) static const SseConstants kSseConstants = {
     {0x00000000u, 0x00000000u, 0x80000000u, 0x00000000u},
     {0x00000000u, 0x00000000u, 0x00000000u, 0x80000000u}};
 
+// Sums and products with their operands in the written order: of two NaN
+// operands the result is the first one's, and the compiler may swap the
+// operands of a commutative operation. Written out, every copy of the method
+// (the SSE tiers' and the wide one, where these are VEX-encoded) computes
+// every butterfly alike, NaNs included. (Differences keep their order.)
+#if defined(__AVX__)
+#define ZEB_FFT_IN_ORDER(name, instruction)                                 \
+    static inline __m128 name(__m128 a, __m128 b) {                         \
+        __m128 r;                                                           \
+        __asm__("v" instruction " %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));  \
+        return r;                                                           \
+    }
+#else
+#define ZEB_FFT_IN_ORDER(name, instruction)                                 \
+    static inline __m128 name(__m128 a, __m128 b) {                         \
+        __asm__(instruction " %1, %0" : "+x"(a) : "x"(b));                  \
+        return a;                                                           \
+    }
+#endif
+ZEB_FFT_IN_ORDER(addInOrder, "addps")
+ZEB_FFT_IN_ORDER(mulInOrder, "mulps")
+#undef ZEB_FFT_IN_ORDER
+
 static inline __m128 constantVector(const uint32_t (&v)[4]) {
     return _mm_load_ps(reinterpret_cast<const float*>(v));
 }
@@ -73,7 +99,7 @@ static inline void storeSplit(float* p, SplitVec v) {
 }
 
 static inline SplitVec operator+(SplitVec a, SplitVec b) {
-    return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)};
+    return {addInOrder(a.re, b.re), addInOrder(a.im, b.im)};
 }
 
 static inline SplitVec operator-(SplitVec a, SplitVec b) {
@@ -84,17 +110,17 @@ static inline SplitVec operator-(SplitVec a, SplitVec b) {
 template <bool kForward>
 static inline SplitVec mulFactor(SplitVec a, __m128 wre, __m128 wim) {
     if (kForward)
-        return {_mm_sub_ps(_mm_mul_ps(a.re, wre), _mm_mul_ps(a.im, wim)),
-                _mm_add_ps(_mm_mul_ps(a.re, wim), _mm_mul_ps(a.im, wre))};
-    return {_mm_add_ps(_mm_mul_ps(a.re, wre), _mm_mul_ps(a.im, wim)),
-            _mm_sub_ps(_mm_mul_ps(a.im, wre), _mm_mul_ps(a.re, wim))};
+        return {_mm_sub_ps(mulInOrder(a.re, wre), mulInOrder(a.im, wim)),
+                addInOrder(mulInOrder(a.re, wim), mulInOrder(a.im, wre))};
+    return {addInOrder(mulInOrder(a.re, wre), mulInOrder(a.im, wim)),
+            _mm_sub_ps(mulInOrder(a.im, wre), mulInOrder(a.re, wim))};
 }
 
 // t1 - i*t3 (forward) or t1 + i*t3 (inverse), and the other one.
 template <bool kForward>
 static inline SplitVec addMinusI(SplitVec t1, SplitVec t3) {
-    if (kForward) return {_mm_add_ps(t1.re, t3.im), _mm_sub_ps(t1.im, t3.re)};
-    return {_mm_sub_ps(t1.re, t3.im), _mm_add_ps(t1.im, t3.re)};
+    if (kForward) return {addInOrder(t1.re, t3.im), _mm_sub_ps(t1.im, t3.re)};
+    return {_mm_sub_ps(t1.re, t3.im), addInOrder(t1.im, t3.re)};
 }
 
 template <bool kForward>
@@ -121,6 +147,82 @@ static inline void radix4(float* p0, float* p1, float* p2, float* p3, const floa
     storeSplit(p3, addPlusI<kForward>(t1, t3));
 }
 
+#if defined(__AVX__)
+// The wide copy of the method (tier 5's AVX2 objects) runs the radix-4
+// stages on two table groups at once: the 8 real parts of groups j and j+4
+// in one register, the 8 imaginary parts in another, every lane computed by
+// the operations of radix4 in its order, so the bits are radix4's.
+struct SplitVec8 {
+    __m256 re;
+    __m256 im;
+};
+
+#define ZEB_FFT_IN_ORDER8(name, instruction)                                \
+    static inline __m256 name(__m256 a, __m256 b) {                         \
+        __m256 r;                                                           \
+        __asm__("v" instruction " %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));  \
+        return r;                                                           \
+    }
+ZEB_FFT_IN_ORDER8(addInOrder8, "addps")
+ZEB_FFT_IN_ORDER8(mulInOrder8, "mulps")
+#undef ZEB_FFT_IN_ORDER8
+
+// Groups g and g + 8 floats: [re | im] [re | im] -> [re re] [im im].
+static inline SplitVec8 loadSplit8(const float* p) {
+    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
+    return {_mm256_permute2f128_ps(a, b, 0x20), _mm256_permute2f128_ps(a, b, 0x31)};
+}
+
+static inline void storeSplit8(float* p, SplitVec8 v) {
+    _mm256_storeu_ps(p, _mm256_permute2f128_ps(v.re, v.im, 0x20));
+    _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(v.re, v.im, 0x31));
+}
+
+// Four factors of one table group beside the same four of the next (24
+// floats further on).
+static inline __m256 factors8(const float* w) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(w)), _mm_load_ps(w + 24), 1);
+}
+
+static inline SplitVec8 add8(SplitVec8 a, SplitVec8 b) {
+    return {addInOrder8(a.re, b.re), addInOrder8(a.im, b.im)};
+}
+static inline SplitVec8 sub8(SplitVec8 a, SplitVec8 b) {
+    return {_mm256_sub_ps(a.re, b.re), _mm256_sub_ps(a.im, b.im)};
+}
+
+template <bool kForward>
+static inline SplitVec8 mulFactor8(SplitVec8 a, __m256 wre, __m256 wim) {
+    if (kForward)
+        return {_mm256_sub_ps(mulInOrder8(a.re, wre), mulInOrder8(a.im, wim)),
+                addInOrder8(mulInOrder8(a.re, wim), mulInOrder8(a.im, wre))};
+    return {addInOrder8(mulInOrder8(a.re, wre), mulInOrder8(a.im, wim)),
+            _mm256_sub_ps(mulInOrder8(a.im, wre), mulInOrder8(a.re, wim))};
+}
+
+template <bool kForward>
+static inline SplitVec8 addMinusI8(SplitVec8 t1, SplitVec8 t3) {
+    if (kForward) return {addInOrder8(t1.re, t3.im), _mm256_sub_ps(t1.im, t3.re)};
+    return {_mm256_sub_ps(t1.re, t3.im), addInOrder8(t1.im, t3.re)};
+}
+
+template <bool kForward>
+static inline void radix4x2(float* p0, float* p1, float* p2, float* p3, const float* w) {
+    SplitVec8 y0 = loadSplit8(p0);
+    SplitVec8 y1 = mulFactor8<kForward>(loadSplit8(p1), factors8(w + 8), factors8(w + 12));
+    SplitVec8 y2 = mulFactor8<kForward>(loadSplit8(p2), factors8(w), factors8(w + 4));
+    SplitVec8 y3 = mulFactor8<kForward>(loadSplit8(p3), factors8(w + 16), factors8(w + 20));
+    SplitVec8 t0 = add8(y0, y1);
+    SplitVec8 t1 = sub8(y0, y1);
+    SplitVec8 t2 = add8(y2, y3);
+    SplitVec8 t3 = sub8(y2, y3);
+    storeSplit8(p0, add8(t0, t2));
+    storeSplit8(p2, sub8(t0, t2));
+    storeSplit8(p1, addMinusI8<kForward>(t1, t3));
+    storeSplit8(p3, addMinusI8<!kForward>(t1, t3));
+}
+#endif
+
 // A 4-point DFT of four interleaved elements at s (bit-reversed input: s[0..3]
 // hold natural indices 0, 2, 1, 3), returned in the working layout. The
 // factor -i (+i) is a sign flip of one part followed by a swap of the parts.
@@ -129,13 +231,13 @@ static inline SplitVec dft4Split(const FloatComplex* s) {
     const SseConstants& c = kSseConstants;
     __m128 p = Tier::loadPair(s, s + 2);      // y0, y2
     __m128 q = Tier::loadPair(s + 1, s + 3);  // y1, y3
-    __m128 sum = _mm_add_ps(p, q);            // y0+y1, y2+y3
+    __m128 sum = addInOrder(p, q);            // y0+y1, y2+y3
     __m128 dif = _mm_sub_ps(p, q);            // y0-y1, y2-y3
     dif = _mm_xor_ps(dif, constantVector(kForward ? c.flipRe1 : c.flipIm1));
     dif = _mm_shuffle_ps(dif, dif, _MM_SHUFFLE(2, 3, 1, 0));  // y0-y1, -+i(y2-y3)
     __m128 v = _mm_movelh_ps(sum, dif);
     __m128 w = _mm_movehl_ps(dif, sum);
-    __m128 x01 = _mm_add_ps(v, w);  // X0, X1
+    __m128 x01 = addInOrder(v, w);  // X0, X1
     __m128 x23 = _mm_sub_ps(v, w);  // X2, X3
     return {_mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0)),
             _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1))};
@@ -237,6 +339,18 @@ static inline void subTransform(FloatComplex* samps, intptr_t n, const float* ta
 
     for (; length <= n; length *= 4) {
         const intptr_t quarter = length / 4;
+#if defined(__AVX__)
+        if (quarter >= 8) {
+            for (intptr_t base = 0; base < n; base += length) {
+                float* p0 = dst + 2 * base;
+                for (intptr_t j = 0; j < quarter; j += 8)
+                    radix4x2<kForward>(p0 + 2 * j, p0 + 2 * (j + quarter), p0 + 2 * (j + 2 * quarter),
+                                       p0 + 2 * (j + 3 * quarter), block + 6 * j);
+            }
+            block += 6 * quarter;
+            continue;
+        }
+#endif
         for (intptr_t base = 0; base < n; base += length) {
             float* p0 = dst + 2 * base;
             for (intptr_t j = 0; j < quarter; j += 4) {
@@ -249,6 +363,9 @@ static inline void subTransform(FloatComplex* samps, intptr_t n, const float* ta
         block += 6 * quarter;
     }
 
+#if defined(__AVX__)
+    _mm256_zeroupper();
+#endif
     if (inPlace) {
         for (intptr_t g = 0; g < n; g += 4) Tier::storeGroupInPlace(dst + 2 * g);
     } else {

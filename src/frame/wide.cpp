@@ -6,6 +6,7 @@
 // The kernel declarations of tier 5 that forward through the set.
 #include "arith/kernels.h"
 #include "elem/kernels.h"
+#include "fft/kernels.h"
 
 namespace zeb {
 

@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include "context.h"
 #include "zeb.h"
 
 // ZEB_WIDE_KERNEL(name, result, params, args, wideForm): every tier-5 kernel
@@ -31,7 +32,17 @@
     ZEB_WIDE_KERNEL(zebsbSub2Kernel, void, (const float* val, float* dst, int32_t n), (val, dst, n), avx2) \
     ZEB_WIDE_KERNEL(zebsbMpy2Kernel, void, (const float* src, float* dst, int32_t n), (src, dst, n), avx2) \
     ZEB_WIDE_KERNEL(zebcbMpy2Kernel, void, (const FloatComplex* src, FloatComplex* dst, int32_t n), \
-                    (src, dst, n), avx2)
+                    (src, dst, n), avx2)                                                          \
+    ZEB_WIDE_KERNEL(fftSubForward, void, (FloatComplex* samps, intptr_t n, const float* table, float* work), \
+                    (samps, n, table, work), avx2)                                                \
+    ZEB_WIDE_KERNEL(fftSubInverse, void, (FloatComplex* samps, intptr_t n, const float* table, float* work), \
+                    (samps, n, table, work), avx2)                                                \
+    ZEB_WIDE_KERNEL(fftDriver, void,                                                              \
+                    (FloatComplex* samps, intptr_t n, bool forward, const FloatComplex* table,    \
+                     const FloatComplex* subTable, ThreadContext* context),                       \
+                    (samps, n, forward, table, subTable, context), avx2)                          \
+    ZEB_WIDE_KERNEL(fftBitRevPermute, void, (FloatComplex* samps, intptr_t n, const int32_t* bitRev), \
+                    (samps, n, bitRev), sse2)
 
 namespace zeb {
 

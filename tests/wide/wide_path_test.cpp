@@ -257,4 +257,48 @@ TEST_F(WidePathTest, LongVectorsGiveTheSse2Bits) {
                 }
 }
 
+// The transform: every order up to 16 (beyond 14 the sub-transforms of
+// 16384 points are joined by the combination stages), both directions, the
+// three orders of input and output, buffers aligned to 16 bytes, to 8 and to
+// 4, ordinary and special inputs, under four MXCSR settings.
+TEST_F(WidePathTest, FftGivesTheSse2BitsForEveryOrderFlagAndAlignment) {
+    if (!zebTestWideSupported()) GTEST_SKIP() << "no AVX2 state on this processor and system";
+    const int32_t kinds[] = {FFT_FORWARD, FFT_INVERSE, FFT_INVERSE | FFT_NO_SCALE, FFT_FORWARD | FFT_IN_BITREV,
+                             FFT_INVERSE | FFT_OUT_BITREV};
+    const std::vector<FpSetting> all = allSettings();
+    const FpSetting settings[] = {all.front(), all.back(), {0x1F80u | (2u << 13), 64}, {0x1F80u | (3u << 13), 64}};
+    const InputClass* classes[] = {&kInputClasses[1], &kInputClasses[2], &kInputClasses[5]};
+    for (int order = 0; order <= 16; ++order) {
+        const size_t floats = size_t{2} << order;
+        for (const InputClass* inputClass : classes)
+            for (int32_t kind : kinds)
+                for (size_t offset : {size_t{0}, size_t{8}, size_t{4}}) {
+                    if (order > 12 && offset != 0 && inputClass != classes[0]) continue;  // time
+                    const std::vector<uint32_t> input =
+                        makeInput(*inputClass, static_cast<int>(floats), static_cast<uint32_t>(order * 977 + kind));
+                    for (const FpSetting& setting : settings) {
+                        std::vector<uint32_t> results[2];
+                        for (int wide = 0; wide < 2; ++wide) {
+                            ASSERT_EQ(zebTestSetWidePath(wide), 1);
+                            zebtest::GuardedBytes block(floats * 4, offset);
+                            memcpy(block.data(), input.data(), floats * 4);
+                            underSetting(setting, [&] {
+                                zebcFft(static_cast<FloatComplex*>(block.data()), order, kind);
+                            });
+                            ASSERT_TRUE(block.intact()) << "order " << order << " wrote outside, path " << wide;
+                            results[wide].resize(floats);
+                            memcpy(results[wide].data(), block.data(), floats * 4);
+                        }
+                        for (size_t i = 0; i < floats; ++i)
+                            ASSERT_EQ(results[0][i], results[1][i])
+                                << "zebcFft order " << order << " flags " << kind << " offset " << offset
+                                << " mxcsr " << std::hex << setting.mxcsr << " class " << inputClass->name
+                                << ": float " << std::dec << i << " SSE2 " << std::hex << results[0][i]
+                                << ", wide " << results[1][i];
+                        if (order > 12 && setting.mxcsr != all.front().mxcsr) break;  // time
+                    }
+                }
+    }
+}
+
 }  // namespace
