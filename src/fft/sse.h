@@ -243,6 +243,38 @@ static inline SplitVec dft4Split(const FloatComplex* s) {
             _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1))};
 }
 
+#if defined(__AVX__)
+// Two dft4Split at once: the 4-point DFT of the four elements at s0 in the
+// low 128-bit half, of those at s1 in the high half; the in-lane shuffles
+// and unpacks do in each half what dft4Split does.
+template <class Tier, bool kForward>
+static inline SplitVec8 dft4Split8(const FloatComplex* s0, const FloatComplex* s1) {
+    const SseConstants& c = kSseConstants;
+    const __m256 p = _mm256_insertf128_ps(_mm256_castps128_ps256(Tier::loadPair(s0, s0 + 2)),
+                                          Tier::loadPair(s1, s1 + 2), 1);
+    const __m256 q = _mm256_insertf128_ps(_mm256_castps128_ps256(Tier::loadPair(s0 + 1, s0 + 3)),
+                                          Tier::loadPair(s1 + 1, s1 + 3), 1);
+    const __m256 sum = addInOrder8(p, q);
+    __m256 dif = _mm256_sub_ps(p, q);
+    const __m128 flip = constantVector(kForward ? c.flipRe1 : c.flipIm1);
+    dif = _mm256_xor_ps(dif, _mm256_insertf128_ps(_mm256_castps128_ps256(flip), flip, 1));
+    dif = _mm256_shuffle_ps(dif, dif, _MM_SHUFFLE(2, 3, 1, 0));
+    const __m256 v = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(sum), _mm256_castps_pd(dif)));
+    const __m256 w = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(sum), _mm256_castps_pd(dif)));
+    const __m256 x01 = addInOrder8(v, w);
+    const __m256 x23 = _mm256_sub_ps(v, w);
+    return {_mm256_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+static inline __m256 bothHalves(__m128 x) { return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1); }
+
+// The low half's group to p, the high half's to p + apart floats.
+static inline void storeHalves(float* p, intptr_t apart, SplitVec8 v) {
+    _mm256_storeu_ps(p, _mm256_permute2f128_ps(v.re, v.im, 0x20));
+    _mm256_storeu_ps(p + apart, _mm256_permute2f128_ps(v.re, v.im, 0x31));
+}
+#endif
+
 // The 4-point DFT on the x87 unit, in place; each result is rounded to float
 // once, when stored.
 template <bool kForward>
@@ -277,7 +309,20 @@ static inline void firstPassOdd(const FloatComplex* samps, intptr_t n, float* ds
     const SseConstants& c = kSseConstants;
     const __m128 wre = constantVector(c.w8re);
     const __m128 wim = constantVector(c.w8im);
-    for (intptr_t g = 0; g < n; g += 8) {
+    intptr_t g = 0;
+#if defined(__AVX__)
+    // Groups g and g + 8 in the two halves.
+    for (; g + 16 <= n; g += 16) {
+        SplitVec8 e = dft4Split8<Tier, kForward>(samps + g, samps + g + 8);
+        SplitVec8 o = mulFactor8<kForward>(dft4Split8<Tier, kForward>(samps + g + 4, samps + g + 12),
+                                           bothHalves(wre), bothHalves(wim));
+        float* d = dst + 2 * g;
+        storeHalves(d, 16, add8(e, o));
+        storeHalves(d + 8, 16, sub8(e, o));
+    }
+    _mm256_zeroupper();
+#endif
+    for (; g < n; g += 8) {
         SplitVec e = dft4Split<Tier, kForward>(samps + g);
         SplitVec o = mulFactor<kForward>(dft4Split<Tier, kForward>(samps + g + 4), wre, wim);
         float* d = dst + 2 * g;
@@ -291,7 +336,30 @@ static inline void firstPassOdd(const FloatComplex* samps, intptr_t n, float* ds
 template <class Tier, bool kForward>
 static inline void firstPassEven(const FloatComplex* samps, intptr_t n, float* dst,
                                  const float* w) {
-    for (intptr_t g = 0; g < n; g += 16) {
+    intptr_t g = 0;
+#if defined(__AVX__)
+    // Groups g and g + 16 in the two halves.
+    for (; g + 32 <= n; g += 32) {
+        SplitVec8 y0 = dft4Split8<Tier, kForward>(samps + g, samps + g + 16);
+        SplitVec8 y1 = dft4Split8<Tier, kForward>(samps + g + 4, samps + g + 20);
+        SplitVec8 y2 = dft4Split8<Tier, kForward>(samps + g + 8, samps + g + 24);
+        SplitVec8 y3 = dft4Split8<Tier, kForward>(samps + g + 12, samps + g + 28);
+        y1 = mulFactor8<kForward>(y1, bothHalves(_mm_load_ps(w + 8)), bothHalves(_mm_load_ps(w + 12)));
+        y2 = mulFactor8<kForward>(y2, bothHalves(_mm_load_ps(w)), bothHalves(_mm_load_ps(w + 4)));
+        y3 = mulFactor8<kForward>(y3, bothHalves(_mm_load_ps(w + 16)), bothHalves(_mm_load_ps(w + 20)));
+        SplitVec8 t0 = add8(y0, y1);
+        SplitVec8 t1 = sub8(y0, y1);
+        SplitVec8 t2 = add8(y2, y3);
+        SplitVec8 t3 = sub8(y2, y3);
+        float* d = dst + 2 * g;
+        storeHalves(d, 32, add8(t0, t2));
+        storeHalves(d + 8, 32, addMinusI8<kForward>(t1, t3));
+        storeHalves(d + 16, 32, sub8(t0, t2));
+        storeHalves(d + 24, 32, addMinusI8<!kForward>(t1, t3));
+    }
+    _mm256_zeroupper();
+#endif
+    for (; g < n; g += 16) {
         SplitVec y0 = dft4Split<Tier, kForward>(samps + g);
         SplitVec y1 = dft4Split<Tier, kForward>(samps + g + 4);
         SplitVec y2 = dft4Split<Tier, kForward>(samps + g + 8);
@@ -364,13 +432,30 @@ static inline void subTransform(FloatComplex* samps, intptr_t n, const float* ta
     }
 
 #if defined(__AVX__)
+    // Two groups per step, back to interleaved elements (moves only).
+    intptr_t stored = 0;
+    for (; stored + 8 <= n; stored += 8) {
+        const float* group = dst + 2 * stored;
+        const __m256 a = _mm256_loadu_ps(group), b = _mm256_loadu_ps(group + 8);
+        const __m256 re = _mm256_permute2f128_ps(a, b, 0x20), im = _mm256_permute2f128_ps(a, b, 0x31);
+        const __m256 lo = _mm256_unpacklo_ps(re, im), hi = _mm256_unpackhi_ps(re, im);
+        float* out = reinterpret_cast<float*>(samps + stored);
+        _mm256_storeu_ps(out, _mm256_permute2f128_ps(lo, hi, 0x20));
+        _mm256_storeu_ps(out + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+    }
     _mm256_zeroupper();
-#endif
+    if (inPlace) {
+        for (intptr_t g = stored; g < n; g += 4) Tier::storeGroupInPlace(dst + 2 * g);
+    } else {
+        for (intptr_t g = stored; g < n; g += 4) Tier::storeGroupTo(dst + 2 * g, samps + g);
+    }
+#else
     if (inPlace) {
         for (intptr_t g = 0; g < n; g += 4) Tier::storeGroupInPlace(dst + 2 * g);
     } else {
         for (intptr_t g = 0; g < n; g += 4) Tier::storeGroupTo(dst + 2 * g, samps + g);
     }
+#endif
 }
 
 // (a, b) becomes (a + b, a - b) on the x87 unit.
