@@ -285,9 +285,9 @@ def performance(context, rows, samples, run, load, images):
     if wide_groups:
         w("## Tier 5's wide path\n")
         w("Time of tier 5's SSE2 kernels divided by the time of its wide kernels (above 1: the wide")
-        w("path is faster). Exports whose kernels have no wide form (the FFT, magnitude, Hann window,")
+        w("path is faster). Exports whose kernels have no wide form (magnitude, Hann window,")
         w("thresholds, extrema and conversion) run the SSE2 kernels on both paths, so their ratio")
-        w("only shows the noise of the run.\n")
+        w("only shows the noise of the run; the FFT is in its own section.\n")
         w("| export | " + " | ".join(f"n = {n}" for n in (64, 1024, 16384, 262144)) + " |")
         w("|---|" + "---|" * 4)
         for g in wide_groups:
@@ -345,11 +345,21 @@ def performance(context, rows, samples, run, load, images):
                  if slower else "faster at every size.")
         w(text)
     w("")
-    w("The FFT's sub-transform kernels have no wide form yet: tier 5's transform is its SSE2 one")
-    w("on both paths, so the 1.3x goal for n = 64 to 16384 stands where the SSE2 kernels leave it.")
-    w("A wide form must keep every butterfly's operand order as the SSE2 kernels compute it, so")
-    w("that NaN inputs give the same bits, which the compiler does not promise for sums and")
-    w("products unless the instructions are written out.\n")
+    ws = [(n, fft[n]["tier5_sse2"] / fft[n]["tier5"]) for n in sizes if "tier5_sse2" in fft[n] and "tier5" in fft[n]]
+    if ws:
+        w(f"- Tier 5's wide path against its SSE2 kernels: {min(r for _, r in ws):.2f} to "
+          f"{max(r for _, r in ws):.2f} times as fast for n = {pow2(ws[0][0])} to {pow2(ws[-1][0])}.")
+    w("")
+    w("On the wide path the sub-transforms (up to 16384 points) run their first pass, their radix-4")
+    w("stages and their last pass two table groups at a time in 256-bit registers, every lane by the")
+    w("SSE2 kernels' operations in their order (the sums and products are written out, so that NaN")
+    w("inputs give the same bits too). What stays as it is: the 4-point and 2-point transforms and")
+    w("the radix-2 combination stages above 16384 points on the x87 (the method prescribes them), the")
+    w("bit-reversal permutation (moves, a tenth to a fifth of the time, the `permutation share` above)")
+    w("and the working layout of four real and four imaginary parts, whose regrouping costs a")
+    w("permute per register on every load and store. FFTW's codelets use 8 and 16 lanes with fused")
+    w("multiply-adds and no permutation pass: that, with the x87 steps, is the distance the goals'")
+    w("lines above measure.\n")
 
     # Limits of the method, from the same run.
     w("### What bounds the large transforms\n")
