@@ -405,8 +405,9 @@ def performance(context, rows, samples, run, load, images):
         w("method by the difference, whatever the permutation costs (its share is in the table above).\n")
     small = [n for n in sizes if 64 <= n <= 16384 and "fftw_measure" in fft[n]]
     if small:
-        w(f"Up to 16384 points tier 5 is one SSE kernel (radix-4 stages on four lanes, factors from the")
-        w(f"table for every j) plus the permutation; there tier 5 takes "
+        w(f"Up to 16384 points tier 5 is one sub-transform kernel (radix-4 stages on eight lanes on the")
+        w(f"wide path, four on the SSE2 one, factors from the table for every j) plus the permutation;")
+        w(f"there tier 5 takes "
           f"{min(ratio(n, 'fftw_measure') for n in small):.2f} to {max(ratio(n, 'fftw_measure') for n in small):.2f}"
           " of FFTW's time, which uses vectors of up to sixteen floats on this processor.\n")
 
