@@ -180,7 +180,8 @@ def plot_ratio(rows, path):
     lo = [n for n in sizes if 64 <= n <= 16384]
     hi = [n for n in sizes if 32768 <= n <= 1 << 22]
     if lo:
-        ax.plot([lo[0], lo[-1]], [2.0, 2.0], "k--", lw=0.8, label="goal against FFTW")
+        ax.plot([lo[0], lo[-1]], [2.0, 2.0], "k--", lw=0.8, label="earlier goal against FFTW")
+        ax.plot([lo[0], lo[-1]], [1.3, 1.3], "k:", lw=1.0, label="wide path's goal against FFTW")
     if hi:
         ax.plot([hi[0], hi[-1]], [2.5, 2.5], "k--", lw=0.8)
     ax.set_xscale("log", base=2)
