@@ -116,8 +116,11 @@ void printHelp(const std::vector<OptionEntry>& entries) {
            "Spectra and spectrograms of audio files, computed with HalvoZEB.\n"
            "INPUT is any file libsndfile reads (WAV, FLAC, AIFF, Ogg/Vorbis, ...), or - for standard\n"
            "input; each INPUT gets its own plot. Without INPUT it shows the spectrum of a built-in\n"
-           "two-tone signal. Output names may hold {}, which stands for each INPUT's name without\n"
-           "its extension.\n\nOptions:\n");
+           "two-tone signal. Output names may hold {}, which stands for each INPUT's file name without\n"
+           "its directory and extension (-o 'plots/{}.png' rec/take1.wav writes plots/take1.png;\n"
+           "standard input is \"stdin\"). Without -o the plot goes beside its INPUT. Two INPUT files\n"
+           "whose outputs would be one file (a.wav a.flac) stop the run before anything is written.\n"
+           "\nOptions:\n");
     constexpr size_t kNames = 26, kLine = 100;
     for (const OptionEntry& entry : entries) {
         std::string names = entry.shortName != nullptr ? std::string(entry.shortName) + ", " : std::string("    ");
