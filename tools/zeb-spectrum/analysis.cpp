@@ -24,6 +24,28 @@ int groupBlocks(const BlockLayout& layout) { return std::clamp((1 << 18) / layou
 // The shortest window that is not all zeros.
 constexpr int kShortestWindow = 3;
 
+// Blocks whose largest sample passes this go through the chain scaled by a
+// power of two (exact) and get the scale back in double: in single
+// precision their squared magnitudes would overflow (a block's transform
+// reaches twice its largest sample, and 2^57 squared is far from the
+// largest float, 2^128, while 2^64 squared is not).
+constexpr float kHugeSample = 0x1p56f;
+
+// The power of two that brings a block's samples to at most 1, or 0 when
+// they are not huge.
+int blockExponent(const float* samples, int count) {
+    float largest = 0.0f;
+    for (int i = 0; i < count; ++i) largest = std::max(largest, std::fabs(samples[i]));
+    if (largest <= kHugeSample) return 0;
+    int exponent = 0;
+    frexpf(largest, &exponent);
+    return exponent;
+}
+
+void scaleBlock(const float* samples, int count, int exponent, float* out) {
+    for (int i = 0; i < count; ++i) out[i] = ldexpf(samples[i], -exponent);
+}
+
 struct Group {
     int64_t firstBlock = 0;
     int count = 0;
@@ -33,6 +55,9 @@ struct Group {
     // Spectrogram: levels and row codes of each stream's blocks.
     std::vector<float> levels;
     std::vector<uint8_t> rows;
+    // A sample above kHugeSample may be in it (read into it, or carried
+    // over from the group before).
+    bool huge = false;
     bool done = false;
 };
 
@@ -145,6 +170,7 @@ private:
         const int blocks = groupBlocks(layout_);
         const size_t want = static_cast<size_t>(blocks - 1) * layout_.hop + layout_.size;
         group.firstBlock = nextBlock_;
+        group.huge = carriedHuge_;
         group.samples.resize(static_cast<size_t>(outputs_));
         size_t have = carry_[0].size();
         for (int o = 0; o < outputs_; ++o) {
@@ -175,7 +201,7 @@ private:
                 ended_ = true;
                 break;
             }
-            for (int o = 0; o < outputs_; ++o) screen(at[o], got, damage_[o]);
+            for (int o = 0; o < outputs_; ++o) group.huge = screen(at[o], got, damage_[o]) || group.huge;
             frames_ += got;
             have += static_cast<size_t>(got);
         }
@@ -194,25 +220,33 @@ private:
         const size_t next = std::min(have, static_cast<size_t>(group.count) * layout_.hop);
         for (int o = 0; o < outputs_; ++o)
             carry_[o].assign(group.samples[o].get() + next, group.samples[o].get() + have);
+        carriedHuge_ = group.huge;
         return true;
     }
 
     // Samples that are not finite would spread over every bin of their
     // block, and through the average over the whole spectrum: they read as
-    // 0 and are counted.
-    void screen(float* samples, int64_t count, Damage& damage) const {
-        // First a pass that vectorises: all exponent bits set means NaN or
-        // infinity.
+    // 0 and are counted. Finite ones beyond full scale are counted and
+    // kept. True when one of them is huge (see kHugeSample).
+    bool screen(float* samples, int64_t count, Damage& damage) const {
+        // First a pass that vectorises: magnitude bits above those of 1.0
+        // mean beyond full scale, NaN or infinity.
         const uint32_t* bits = reinterpret_cast<const uint32_t*>(samples);
         uint32_t any = 0;
-        for (int64_t i = 0; i < count; ++i) any |= (bits[i] & 0x7F800000u) == 0x7F800000u;
-        if (any == 0) return;
+        for (int64_t i = 0; i < count; ++i) any |= (bits[i] & 0x7FFFFFFFu) > 0x3F800000u;
+        if (any == 0) return false;
+        bool huge = false;
         for (int64_t i = 0; i < count; ++i) {
             if (!std::isfinite(samples[i])) {
                 if (damage.count++ == 0) damage.firstFrame = frames_ + i;
                 samples[i] = 0.0f;
+            } else if (std::fabs(samples[i]) > 1.0f) {
+                if (damage.overCount++ == 0) damage.overFirstFrame = frames_ + i;
+                damage.loudest = std::max(damage.loudest, std::fabs(samples[i]));
+                huge = huge || std::fabs(samples[i]) > kHugeSample;
             }
         }
+        return huge;
     }
 
     void workerLoop() {
@@ -221,6 +255,9 @@ private:
         // Rows can outnumber bins.
         const size_t rows = display_ != nullptr ? display_->rowFirstBin.size() : 0;
         std::vector<float> scratch(std::max(static_cast<size_t>(layout_.bins), rows));
+        // For huge blocks: the block scaled, and its powers.
+        Scaled scaled{std::vector<float>(static_cast<size_t>(layout_.size)),
+                      std::vector<double>(static_cast<size_t>(layout_.bins)), {}};
         for (;;) {
             Group* group = nullptr;
             {
@@ -235,15 +272,23 @@ private:
                     return;
                 }
             }
-            process(analyzer, *group, values.data(), spare.data(), scratch.data());
+            process(analyzer, *group, values.data(), spare.data(), scratch.data(), scaled);
             std::lock_guard<std::mutex> lock(mutex_);
             group->done = true;
             done_.notify_all();
         }
     }
 
-    void process(BlockAnalyzer& analyzer, Group& group, float* values, float* spare, float* scratch) {
+    struct Scaled {
+        std::vector<float> samples;
+        std::vector<double> power;
+        std::vector<int> exponents;  // per block of a group, 0 where not scaled
+    };
+
+    void process(BlockAnalyzer& analyzer, Group& group, float* values, float* spare, float* scratch,
+                 Scaled& scaled) {
         const int bins = layout_.bins;
+        const int size = layout_.size;
         const size_t hop = static_cast<size_t>(layout_.hop);
         if (work_ == Work::Average) {
             group.powerSum.resize(static_cast<size_t>(outputs_));
@@ -251,7 +296,18 @@ private:
                 std::vector<double>& sum = group.powerSum[o];
                 sum.assign(static_cast<size_t>(bins), 0.0);
                 const float* samples = group.samples[o].get();
-                for (int b = 0; b < group.count; ++b) analyzer.addPowers(samples + b * hop, sum.data());
+                for (int b = 0; b < group.count; ++b) {
+                    const float* block = samples + b * hop;
+                    const int exponent = group.huge ? blockExponent(block, size) : 0;
+                    if (exponent == 0) {
+                        analyzer.addPowers(block, sum.data());
+                        continue;
+                    }
+                    scaleBlock(block, size, exponent, scaled.samples.data());
+                    std::fill(scaled.power.begin(), scaled.power.end(), 0.0);
+                    analyzer.addPowers(scaled.samples.data(), scaled.power.data());
+                    for (int k = 0; k < bins; ++k) sum[k] += ldexp(scaled.power[k], 2 * exponent);
+                }
             }
         } else {
             const LevelDisplay& display = *display_;
@@ -259,6 +315,7 @@ private:
             const size_t blocks = static_cast<size_t>(outputs_) * group.count;
             if (display.keepLevels) group.levels.resize(blocks * bins);
             group.rows.resize(blocks * rows);
+            scaled.exponents.assign(static_cast<size_t>(group.count), 0);
             // Each block's magnitudes are used after the next block's
             // transform, by when they are back in the cache (see
             // BlockAnalyzer).
@@ -268,17 +325,33 @@ private:
             };
             // Levels, then the loudest of each row and its code: the
             // conversion is monotonic, so that is the loudest code, and it
-            // runs over the rows alone.
+            // runs over the rows alone. A scaled block's magnitudes get
+            // their scale back in the logarithm, in double.
             const auto finish = [&](size_t index, int b) {
                 float* levels = levelsOf(index, b);
-                BlockAnalyzer::toDecibels(levels, bins);
+                const int exponent = scaled.exponents[b];
+                if (exponent == 0) {
+                    BlockAnalyzer::toDecibels(levels, bins);
+                } else {
+                    for (int k = 0; k < bins; ++k)
+                        levels[k] = static_cast<float>(20.0 * log10(std::max(
+                            ldexp(static_cast<double>(levels[k]), exponent),
+                            static_cast<double>(BlockAnalyzer::kFloorAmplitude))));
+                }
                 reduceToRows(levels, display, scratch);
                 levelsToCodesInPlace(scratch, rows, display.bottom, display.range, group.rows.data() + index * rows);
             };
             for (int o = 0; o < outputs_; ++o) {
                 const size_t first = static_cast<size_t>(o) * group.count;
                 for (int b = 0; b < group.count; ++b) {
-                    analyzer.magnitudes(group.samples[o].get() + b * hop, levelsOf(first + b, b));
+                    const float* block = group.samples[o].get() + b * hop;
+                    const int exponent = group.huge ? blockExponent(block, size) : 0;
+                    scaled.exponents[b] = exponent;
+                    if (exponent != 0) {
+                        scaleBlock(block, size, exponent, scaled.samples.data());
+                        block = scaled.samples.data();
+                    }
+                    analyzer.magnitudes(block, levelsOf(first + b, b));
                     if (b > 0) finish(first + b - 1, b - 1);
                 }
                 finish(first + group.count - 1, group.count - 1);
@@ -300,6 +373,7 @@ private:
     int64_t frames_ = 0;
     int64_t nextBlock_ = 0;
     bool ended_ = false;
+    bool carriedHuge_ = false;
     std::string readError_;
 
     std::mutex mutex_;

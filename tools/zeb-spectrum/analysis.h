@@ -28,10 +28,15 @@ BlockLayout blockLayout(int order, int hop, const WindowChoice& window = WindowC
 int64_t groupCount(const BlockLayout& layout, int64_t frames);
 
 // Samples that were not finite numbers, per stream. They are read as 0, so
-// only the blocks that hold them change.
+// only the blocks that hold them change. And finite samples beyond full
+// scale (|x| > 1: a float file too loud, or with damaged exponents), which
+// are analysed as they are.
 struct Damage {
     int64_t count = 0;
     int64_t firstFrame = -1;
+    int64_t overCount = 0;
+    int64_t overFirstFrame = -1;
+    float loudest = 0.0f;  // the largest |x| of those
 };
 
 // What a run read and how it windowed it.

@@ -168,6 +168,15 @@ void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
                    formatted(" (%.4f s); read as 0, so only the blocks that hold them change",
                              damage.firstFrame / run.info.rate));
     }
+    for (size_t o = 0; o < result.damage.size(); ++o) {
+        const Damage& damage = result.damage[o];
+        if (damage.overCount == 0) continue;
+        const std::string where = run.streams.size() > 1 ? " of " + run.streams[o] : "";
+        notes.warn(count(damage.overCount, "sample", "samples") + where +
+                   " beyond full scale (|x| > 1), the first at frame " + std::to_string(damage.overFirstFrame) +
+                   formatted(" (%.4f s), the largest %+.1f dBFS; analysed as they are",
+                             damage.overFirstFrame / run.info.rate, 20.0 * log10(damage.loudest)));
+    }
     if (!result.readError.empty())
         notes.warn("reading stopped after " + count(result.frames, "frame", "frames") +
                    formatted(" (%.2f s) on a ", result.frames / run.info.rate) + result.readError +
@@ -186,6 +195,20 @@ void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
                    std::to_string(run.layout.size) + ": one block, the window over the " +
                    std::to_string(result.windowLength) + " frames, zero-padded (as scipy.signal.welch with nperseg=" +
                    std::to_string(result.windowLength) + ", nfft=" + std::to_string(run.layout.size) + ")");
+}
+
+// Averaged powers to dBFS, through the library; powers beyond the range of
+// a float (samples far beyond full scale) in double instead.
+void powerToDecibels(const double* power, int bins, float* level) {
+    constexpr double kFloorPower = static_cast<double>(BlockAnalyzer::kFloorAmplitude) * BlockAnalyzer::kFloorAmplitude;
+    if (*std::max_element(power, power + bins) > 1e30) {
+        for (int k = 0; k < bins; ++k) level[k] = static_cast<float>(10.0 * log10(std::max(power[k], kFloorPower)));
+        return;
+    }
+    for (int k = 0; k < bins; ++k) level[k] = static_cast<float>(power[k]);
+    zebsbThresh1(level, bins, BlockAnalyzer::kFloorAmplitude * BlockAnalyzer::kFloorAmplitude, THRESH_LT);
+    zebsbLg1(level, bins);
+    zebsbMpy1(10.0f, level, bins);
 }
 
 LobeShape lobeShape(const Run& run, const RunResult& result) {
@@ -237,10 +260,7 @@ int runSpectrum(Run& run, SampleSource& source, SafeOutput& plotFile, FILE* csv,
     double loudest = -1e30;
     for (int o = 0; o < streams; ++o) {
         float* level = levels.get() + static_cast<size_t>(o) * bins;
-        for (int k = 0; k < bins; ++k) level[k] = static_cast<float>(spectrum.power[o][k]);
-        zebsbThresh1(level, bins, BlockAnalyzer::kFloorAmplitude * BlockAnalyzer::kFloorAmplitude, THRESH_LT);
-        zebsbLg1(level, bins);
-        zebsbMpy1(10.0f, level, bins);
+        powerToDecibels(spectrum.power[o].data(), bins, level);
         // Peaks count when they stand well clear of the typical level, so
         // that the ripple of noise is not listed.
         std::vector<float> sorted(level + run.firstBin, level + run.firstBin + shown);
