@@ -36,6 +36,7 @@
 #include "spectrogram_axes.h"
 #include "spectrogram_plot.h"
 #include "spectrum_plot.h"
+#include "standard_input.h"
 #include "terminal_chart.h"
 #include "window_function.h"
 
@@ -187,7 +188,9 @@ void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
                    (run.ranged ? " frames asked for" : " frames its header gives") +
                    formatted(" (%.2f of %.2f s); the frames present were analysed", result.frames / run.info.rate,
                              promised / run.info.rate));
-    if (!run.info.lengthKnown)
+    if (run.info.streamed && result.frames != run.info.headerFrames)
+        notes.note("read as it arrived, to its end: " + count(result.frames, "frame", "frames"));
+    else if (!run.info.lengthKnown)
         notes.note("the file does not give its length; read to its end: " +
                    count(result.frames, "frame", "frames"));
     if (result.windowLength < run.layout.size)
@@ -539,7 +542,8 @@ int analyse(const Options& options, const std::string& input) {
         source = demoSignal(1 << options.order);
         run.name = "built-in two-tone signal";
     } else {
-        source = input == "-" ? openStandardInput(options.channel, reason)
+        source = input == "-" ? openStandardInput(options.channel, options.start > 0.0 || options.duration > 0.0,
+                                                  options.stdinLimit, reason)
                               : openAudioFile(input, options.channel, reason);
         if (!source) return fail(run.subject, reason);
         run.name = input == "-" ? "standard input" : baseName(input);
