@@ -351,12 +351,12 @@ int runSpectrum(Run& run, SampleSource& source, SafeOutput& plotFile, FILE* csv,
     plot.levelName = run.density ? "Density (" + levelUnit(true) + ")" : "Level (dBFS)";
     plot.width = options.width;
     plot.height = options.height > 0 ? options.height : 620;
-    if (!drawSpectrum(plot, run.outputs.format, plotFile.file())) return fail(plotFile.path(), "cannot be written");
+    if (!drawSpectrum(plot, run.outputs.format, plotFile.file())) return fail(plotFile.path(), plotFile.failure());
     return 0;
 }
 
 int runSpectrogram(Run& run, SampleSource& source, SafeOutput& plotFile, FILE* csv, NpyWriter* npy,
-                   RunNotes& notes) {
+                   const SafeOutput& npyFile, RunNotes& notes) {
     const Options& options = run.options;
     const BlockLayout& layout = run.layout;
     const int streams = source.outputs();
@@ -429,7 +429,7 @@ int runSpectrogram(Run& run, SampleSource& source, SafeOutput& plotFile, FILE* c
         });
     progress.finish();
     if (!result.ok) return fail(run.subject, result.error);
-    if (!written) return fail(run.outputs.npy, "cannot be written");
+    if (!written) return fail(run.outputs.npy, npyFile.failure());
     run.frames = result.frames;
     noteReading(run, result, notes);
     if (run.density && result.windowLength != windowLength)
@@ -443,7 +443,7 @@ int runSpectrogram(Run& run, SampleSource& source, SafeOutput& plotFile, FILE* c
     if (!plot.write(run.outputs.format, plotFile.file(), title, run.subtitle(run.density ? "density" : "amplitude"),
                     streams > 1 ? run.streams : std::vector<std::string>{}, bottom, top,
                     levelShortUnit(run.density), result.frames, run.info.rate, run.start))
-        return fail(plotFile.path(), "cannot be written");
+        return fail(plotFile.path(), plotFile.failure());
     return 0;
 }
 
@@ -620,7 +620,7 @@ int analyse(const Options& options, const std::string& input) {
         if (!npyFile.open(out.npy, reason)) return fail(out.npy, reason);
         if (!axesFile.open(out.axes, reason)) return fail(out.axes, reason);
         if (!npyWriter.begin(npyFile.file(), run.lastBin - run.firstBin + 1, streams))
-            return fail(out.npy, "cannot be written");
+            return fail(out.npy, npyFile.failure());
     }
 
     run.threads = options.threads > 0 ? options.threads : std::clamp(processorsAvailable(), 1, 64);
@@ -648,7 +648,7 @@ int analyse(const Options& options, const std::string& input) {
     const int status = options.mode == Mode::Spectrum
                            ? runSpectrum(run, *source, plotFile, csv, notes)
                            : runSpectrogram(run, *source, plotFile, csv, out.npy.empty() ? nullptr : &npyWriter,
-                                            notes);
+                                            npyFile, notes);
     if (status != 0) return status;
     if (!out.npy.empty()) {
         SpectrogramAxes axes;
@@ -666,13 +666,15 @@ int analyse(const Options& options, const std::string& input) {
         axes.columns = run.lastBin - run.firstBin + 1;
         axes.firstBin = run.firstBin;
         axes.binHz = run.binHz;
-        if (!npyWriter.finish()) return fail(out.npy, "cannot be written");
-        if (!writeAxes(axesFile.file(), axes)) return fail(out.axes, "cannot be written");
+        if (!npyWriter.finish()) return fail(out.npy, npyFile.failure());
+        if (!writeAxes(axesFile.file(), axes)) return fail(out.axes, axesFile.failure());
     }
     if (!plotFile.commit(reason)) return fail(out.plot, reason);
-    if (csv == stdout && fflush(stdout) != 0) return fail("standard output", "cannot be written");
+    if (csv == stdout && fflush(stdout) != 0)
+        return fail("standard output", std::string("cannot be written: ") + strerror(errno));
     if (csv != nullptr && csv != stdout && !csvFile.commit(reason)) return fail(out.csv, reason);
-    if (!out.npy.empty() && (!npyFile.commit(reason) || !axesFile.commit(reason))) return fail(out.npy, reason);
+    if (!out.npy.empty() && !npyFile.commit(reason)) return fail(out.npy, reason);
+    if (!out.npy.empty() && !axesFile.commit(reason)) return fail(out.axes, reason);
     if (!options.quiet) {
         notes.printSummary(run.report);
         std::vector<std::string> written = {out.plot};
