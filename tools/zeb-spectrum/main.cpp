@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "npy_writer.h"
 #include "options.h"
 #include "output_plan.h"
+#include "output_size.h"
 #include "peaks.h"
 #include "plot_canvas.h"
 #include "progress.h"
@@ -525,6 +527,35 @@ int planOutputs(Run& run) {
     return 0;
 }
 
+// A spectrogram's CSV or .npy far larger than its input (past
+// kLargeOutputBytes) is said before it is written, with its size.
+void warnLargeOutputs(const Run& run, int streams, RunNotes& notes) {
+    const Outputs& out = run.outputs;
+    if (run.options.mode != Mode::Spectrogram || (out.csv.empty() && out.npy.empty())) return;
+    SpectrogramShape shape;
+    shape.blocks = expectedBlocks(run);
+    shape.firstTime = run.start + run.layout.size / 2.0 / run.info.rate;
+    shape.timeStep = run.layout.hop / run.info.rate;
+    shape.firstBin = run.firstBin;
+    shape.lastBin = run.lastBin;
+    shape.binHz = run.binHz;
+    shape.streams = streams;
+    struct stat input {};
+    const int64_t inputBytes =
+        !run.input.empty() && run.input != "-" && stat(run.input.c_str(), &input) == 0 ? input.st_size : 0;
+    const auto check = [&](const std::string& name, int64_t bytes) {
+        if (bytes <= kLargeOutputBytes || bytes <= 4 * inputBytes) return;
+        notes.warn((name == "-" ? std::string("the CSV on standard output") : name) + " will take about " +
+                   decimalSize(bytes) +
+                   (inputBytes > 0 ? ", from an input of " + decimalSize(inputBytes) : std::string()) +
+                   " (" + count(shape.blocks, "block", "blocks") + " of " +
+                   count(run.lastBin - run.firstBin + 1, "bin", "bins") +
+                   "); a larger --hop, a lower --order or a narrower --fmin/--fmax makes it smaller");
+    };
+    if (!out.csv.empty()) check(out.csv, spectrogramCsvBytes(shape));
+    if (!out.npy.empty()) check(out.npy, spectrogramNpyBytes(shape));
+}
+
 int analyse(const Options& options, const std::string& input) {
     Run run;
     run.options = options;
@@ -622,6 +653,8 @@ int analyse(const Options& options, const std::string& input) {
         if (!npyWriter.begin(npyFile.file(), run.lastBin - run.firstBin + 1, streams))
             return fail(out.npy, npyFile.failure());
     }
+
+    warnLargeOutputs(run, streams, notes);
 
     run.threads = options.threads > 0 ? options.threads : std::clamp(processorsAvailable(), 1, 64);
     // No more workers than groups of blocks to give them.
