@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -227,23 +228,43 @@ private:
     // Samples that are not finite would spread over every bin of their
     // block, and through the average over the whole spectrum: they read as
     // 0 and are counted. Finite ones beyond full scale are counted and
-    // kept. True when one of them is huge (see kHugeSample).
+    // kept, and so are runs at full scale. True when one of them is huge
+    // (see kHugeSample).
     bool screen(float* samples, int64_t count, Damage& damage) const {
-        // First a pass that vectorises: magnitude bits above those of 1.0
-        // mean beyond full scale, NaN or infinity.
+        // First a pass that vectorises: magnitude bits from those of full
+        // scale up mean at or beyond full scale, NaN or infinity.
         const uint32_t* bits = reinterpret_cast<const uint32_t*>(samples);
+        const float full = source_.info().fullScale;
+        uint32_t fullBits = 0;
+        memcpy(&fullBits, &full, sizeof fullBits);
         uint32_t any = 0;
-        for (int64_t i = 0; i < count; ++i) any |= (bits[i] & 0x7FFFFFFFu) > 0x3F800000u;
-        if (any == 0) return false;
+        for (int64_t i = 0; i < count; ++i) any |= (bits[i] & 0x7FFFFFFFu) >= fullBits;
+        if (any == 0) {
+            if (count > 0) damage.run = 0;
+            return false;
+        }
         bool huge = false;
         for (int64_t i = 0; i < count; ++i) {
             if (!std::isfinite(samples[i])) {
                 if (damage.count++ == 0) damage.firstFrame = frames_ + i;
                 samples[i] = 0.0f;
-            } else if (std::fabs(samples[i]) > 1.0f) {
+                damage.run = 0;
+                continue;
+            }
+            const float size = std::fabs(samples[i]);
+            if (size > 1.0f) {
                 if (damage.overCount++ == 0) damage.overFirstFrame = frames_ + i;
-                damage.loudest = std::max(damage.loudest, std::fabs(samples[i]));
-                huge = huge || std::fabs(samples[i]) > kHugeSample;
+                damage.loudest = std::max(damage.loudest, size);
+                huge = huge || size > kHugeSample;
+            }
+            // Clipping leaves samples at the largest value, not beyond it.
+            if (size < full || size > 1.0f) {
+                damage.run = 0;
+            } else if (++damage.run == kClippedRun) {
+                if (damage.clippedCount == 0) damage.clippedFirstFrame = frames_ + i - (kClippedRun - 1);
+                damage.clippedCount += kClippedRun;
+            } else if (damage.run > kClippedRun) {
+                ++damage.clippedCount;
             }
         }
         return huge;

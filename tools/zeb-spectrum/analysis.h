@@ -37,7 +37,14 @@ struct Damage {
     int64_t overCount = 0;
     int64_t overFirstFrame = -1;
     float loudest = 0.0f;  // the largest |x| of those
+    // Samples at full scale (from the largest the format holds up to 1) in
+    // runs of kClippedRun or more, as clipping leaves them.
+    int64_t clippedCount = 0;
+    int64_t clippedFirstFrame = -1;
+    int64_t run = 0;  // the run of full-scale samples the stream ends in so far
 };
+
+constexpr int kClippedRun = 3;
 
 // What a run read and how it windowed it.
 struct RunResult {

@@ -49,6 +49,18 @@ int64_t framesInHeader(SNDFILE* file, const SF_INFO& sfInfo) {
     return sfInfo.frames;
 }
 
+// libsndfile reads n-bit PCM as code / 2^(n-1): the largest code is one
+// step below 1.
+float fullScaleOf(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8: return 127.0f / 128.0f;
+        case SF_FORMAT_PCM_16: return 32767.0f / 32768.0f;
+        case SF_FORMAT_PCM_24: return 8388607.0f / 8388608.0f;
+        default: return 1.0f;
+    }
+}
+
 class AudioFile final : public SampleSource {
 public:
     AudioFile(SNDFILE* file, const SF_INFO& sfInfo, int channel) : file_(file), channel_(channel) {
@@ -59,6 +71,7 @@ public:
         info_.lengthKnown = sfInfo.frames < SF_COUNT_MAX;
         info_.headerFrames = info_.lengthKnown ? framesInHeader(file, sfInfo) : sfInfo.frames;
         info_.format = formatName(sfInfo.format);
+        info_.fullScale = fullScaleOf(sfInfo.format);
         const int major = sfInfo.format & SF_FORMAT_TYPEMASK;
         shortSamples_ = (sfInfo.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
                         (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_W64 ||

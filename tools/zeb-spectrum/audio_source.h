@@ -19,6 +19,9 @@ struct AudioInfo {
     bool lengthKnown = true;   // false: the file does not say, or it streams in (read to its end)
     std::string format;        // e.g. "WAV, 16-bit PCM"
     bool streamed = false;     // read from a pipe as it arrives
+    // The largest sample the format holds, as read (32767/32768 for 16-bit
+    // PCM; 1 for float and what has no fixed largest code).
+    float fullScale = 1.0f;
 };
 
 // Which channels are analysed.

@@ -182,6 +182,23 @@ def check_beyond_full_scale(work):
           "the plot of 3e38 is blank: %d coloured pixels, the full-scale sine's %d" % (filled("loud.png"),
                                                                                        filled("unit.png")))
 
+    # Clipped: samples at full scale, in runs of 3 or more, counted in 16-bit
+    # (the largest codes, 32767 and -32768) and in float (exactly 1); a
+    # full-scale sine that only touches its peaks is not clipped.
+    x = np.clip(1.5 * np.sin(2 * np.pi * 1000 * np.arange(rate) / rate), -1, 1)
+    pcm = np.clip(np.round(x * 32768), -32768, 32767).astype(np.int16)
+    scipy.io.wavfile.write("clip16.wav", rate, pcm)
+    write_float_wav("clipf.wav", rate, x)
+    for name, at_full in (("clip16.wav", (pcm == 32767) | (pcm == -32768)), ("clipf.wav", np.abs(x) == 1.0)):
+        edges = np.flatnonzero(np.diff(np.concatenate([[0], at_full.astype(int), [0]])))
+        runs = [(a, b - a) for a, b in zip(edges[::2], edges[1::2]) if b - a >= 3]
+        check_warned(run([name, "-o", "clip.png"]),
+                     "%d samples at full scale in runs of 3 or more, as clipping leaves them, the first at frame %d"
+                     % (sum(n for _, n in runs), runs[0][0]), name)
+    scipy.io.wavfile.write("touch.wav", rate, np.round(32767 * np.sin(2 * np.pi * 1000 * np.arange(rate) / rate))
+                           .astype(np.int16))
+    check_unwarned(run(["touch.wav", "-o", "touch.png"]), "a full-scale 16-bit sine")
+
     # Samples beyond full scale in one channel of two, after a quiet start.
     left = 0.5 * unit
     right = 0.5 * unit
