@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -159,6 +160,12 @@ std::string sizeText(int64_t bytes) {
 
 std::unique_ptr<SampleSource> openStandardInput(int channel, bool mustSeek, int64_t copyLimit,
                                                 std::string& reason) {
+    // A file redirected to standard input, from its start, is read in place.
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
+        const int fd = dup(STDIN_FILENO);
+        if (fd >= 0) return openAudioDescriptor(fd, channel, reason, false);
+    }
     auto head = std::make_shared<std::vector<char>>(kHeadBytes);
     const ssize_t got = readUpTo(STDIN_FILENO, head->data(), head->size());
     if (got < 0) {

@@ -1,5 +1,5 @@
-// Standard input as a sample source. What ends within its first megabyte
-// is read from memory. A longer WAV, AIFF, AU or Ogg stream is read as it
+// Standard input as a sample source. A file redirected to it is read in
+// place. What ends within its first megabyte is read from memory. A longer WAV, AIFF, AU or Ogg stream is read as it
 // arrives, when nothing needs to seek in it (no --start or --duration);
 // any other is copied to an unlinked temporary file first, up to a bound,
 // so that formats read by seeking (FLAC, CAF, ...) and --start work on a

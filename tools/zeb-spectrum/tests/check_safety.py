@@ -262,7 +262,13 @@ def check_stdin(work):
         check(os.path.exists("x.png") and listing("tmp") == [], "%s: copied, and the copy left in TMPDIR: %s" % (
             what, listing("tmp")))
         os.remove("x.png")
+    # A file redirected to standard input is read in place, whatever the bound.
+    with open("long.flac", "rb") as f:
+        result = subprocess.run([base.TOOL, "--stdin-limit", "1M", "--start", "1", "--csv", "pipe.csv", "-o",
+                                 "pipe.png", "-q", "-"], stdin=f, capture_output=True, text=True, env=env)
+    check(result.returncode == 0, "long.flac redirected to standard input: %r" % result.stderr)
     run(["--start", "1", "--csv", "file.csv", "-o", "file.png", "-q", "long.flac"])
+    check(base.digest("pipe.csv") == base.digest("file.csv"), "FLAC redirected to standard input differs")
     piped(["--start", "1", "--csv", "pipe.csv", "-o", "pipe.png", "-q", "-"], flac, env=env)
     check(base.digest("pipe.csv") == base.digest("file.csv"), "FLAC with --start through standard input differs")
 
