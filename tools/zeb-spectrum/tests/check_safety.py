@@ -449,6 +449,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--short-writes", required=True, help="the interposed write(2) for a full disk")
     ARGS = parser.parse_args()
+    ARGS.short_writes = os.path.abspath(ARGS.short_writes)
     base.TOOL = os.path.abspath(ARGS.tool)
     work = os.path.abspath(ARGS.work)
     shutil.rmtree(work, ignore_errors=True)
