@@ -95,7 +95,14 @@ public:
     int channelOf(int output) const override { return channel_ == kEachChannel ? output + 1 : channel_; }
 
     bool selectFrames(int64_t first, int64_t count, int64_t promised) override {
-        if (sf_seek(file_, first, SEEK_SET) != first) return false;
+        // A stream is only narrowed from where it stands, its start: it
+        // then gives its length, the frames asked for.
+        if (info_.streamed) {
+            if (first != 0) return false;
+            info_.lengthKnown = true;
+        } else if (sf_seek(file_, first, SEEK_SET) != first) {
+            return false;
+        }
         info_.frames = count;
         info_.headerFrames = promised;
         left_ = count;

@@ -46,7 +46,7 @@ public:
     virtual std::string error() const { return {}; }
     // Narrows the source to count frames from first (a seek, nothing read);
     // info().frames becomes count and info().headerFrames promised. False
-    // when the source cannot seek.
+    // when the source cannot seek (a stream narrows from its start only).
     virtual bool selectFrames(int64_t first, int64_t count, int64_t promised) = 0;
 };
 

@@ -304,8 +304,8 @@ int parseOptions(int argc, char** argv, Options& options) {
          integerIn("--threads", options.threads, 1, 64, "")},
         {nullptr, "--stdin-limit", "SIZE",
          "the most of standard input copied to a temporary file, where it must be read by seeking (FLAC, CAF, "
-         "--start, --duration), in bytes or with K, M, G (default 1G); a WAV, AIFF, AU or Ogg stream is otherwise "
-         "read as it arrives",
+         "--start), in bytes or with K, M, G (default 1G); a WAV, AIFF, AU or Ogg stream is otherwise read as it "
+         "arrives",
          [&](const std::string& v) -> std::string {
              if (!readSize(v, options.stdinLimit))
                  return expected("--stdin-limit", v, "a size in bytes from 1M, e.g. 4G, 500M or 2000000000");

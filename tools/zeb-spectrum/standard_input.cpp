@@ -102,9 +102,9 @@ std::unique_ptr<SampleSource> copied(const std::vector<char>& head, int channel,
     unlink(name.data());
     const auto tooLong = [&] {
         reason = "holds more than " + sizeText(limit) +
-                 ", the most copied to a temporary file to be read by seeking (a FLAC stream, --start or "
-                 "--duration); --stdin-limit SIZE raises the bound, and a WAV, AIFF, AU or Ogg stream without "
-                 "--start or --duration is read as it arrives";
+                 ", the most copied to a temporary file to be read by seeking (a FLAC stream, or --start); "
+                 "--stdin-limit SIZE raises the bound, and a WAV, AIFF, AU or Ogg stream without --start is read "
+                 "as it arrives";
         close(fd);
         return nullptr;
     };

@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import time
+import types
 
 import numpy as np
 import scipy.io.wavfile
@@ -247,6 +248,17 @@ def check_stdin(work):
                 if name != "long.au":  # au stores the samples as they are; others' headers differ
                     check(base.digest("pipe.csv") == base.digest("file.csv"), what + ": differs from the file's")
             check(listing("tmp") == [], what + ": left %s in TMPDIR" % listing("tmp"))
+
+    # --duration on a stream stops the reading; a stream shorter than it
+    # is said to be.
+    result = piped(["--stdin-limit", "1M", "--duration", "10", "--csv", "pipe.csv", "-o", "pipe.png", "-"], stream,
+                   env=env)
+    run(["--duration", "10", "--csv", "file.csv", "-o", "file.png", "-q", "long.wav"])
+    check(base.digest("pipe.csv") == base.digest("file.csv"), "--duration 10 of a stream differs from the file's")
+    result = piped(["--stdin-limit", "1M", "--duration", "40", "-o", "pipe.png", "-"], stream, env=env)
+    check_warned(types.SimpleNamespace(stdout=result.stdout.decode(), stderr=result.stderr.decode()),
+                 "the data ends after %d of the %d frames asked for" % (seconds * rate, 40 * rate),
+                 "--duration 40 of a 30 s stream")
 
     # FLAC is read by seeking, and so is any input with --start: copied, up
     # to the bound.
