@@ -97,14 +97,6 @@ int processorsAvailable() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// The files one input writes.
-struct Outputs {
-    std::string plot;
-    ImageFormat format = ImageFormat::Png;
-    std::string csv;  // empty: none; "-": standard output
-    std::string npy, axes;
-};
-
 // What the user sees of one input's run: the file, then what was computed.
 struct Run {
     Options options;
@@ -458,82 +450,13 @@ int runSpectrogram(Run& run, SampleSource& source, SafeOutput& plotFile, FILE* c
     return 0;
 }
 
-// The names of the files one input writes, before anything is checked.
-// 0 when they are well formed, else the exit status.
-int nameOutputs(const Options& options, const std::string& input, Outputs& out) {
-    const bool demo = input.empty();
-    const std::string beside = demo ? "zeb-spectrum" : input == "-" ? "stdin" : withoutExtension(input);
-    const std::string stem = demo ? "zeb-spectrum" : input == "-" ? "stdin" : placeholderStem(input);
-    const char* suffix = options.mode == Mode::Spectrum ? "spectrum" : "spectrogram";
-    out.plot = !options.output.empty() ? expandName(options.output, stem)
-               : demo                   ? std::string("zeb-spectrum.png")
-                                        : beside + "-" + suffix + ".png";
-    if (!imageFormatOf(out.plot, out.format))
-        return fail(out.plot, "the plot is written as PNG, SVG or PDF by its extension: .png, .svg or .pdf");
-    out.csv = options.csv == "-" ? "-" : expandName(options.csv, stem);
-    out.npy = expandName(options.npy, stem);
-    out.axes = out.npy.empty() ? std::string() : axesPathFor(out.npy);
-    return 0;
-}
-
-// The files of every input, worked out before any input is read: two
-// inputs that would write one file (a.wav and a.flac, or -o '{}.png' over
-// d1/x.wav and d2/x.wav) stop the run. 0 when they are apart, else the
-// exit status.
-int planRun(const Options& options) {
-    std::vector<InputOutputs> plan;
-    for (const std::string& input : options.inputs) {
-        Outputs out;
-        const int named = nameOutputs(options, input, out);
-        if (named != 0) return named;
-        InputOutputs files{input, {out.plot}};
-        if (!out.csv.empty() && out.csv != "-") files.paths.push_back(out.csv);
-        if (!out.npy.empty()) {
-            files.paths.push_back(out.npy);
-            files.paths.push_back(out.axes);
-        }
-        plan.push_back(std::move(files));
-    }
-    const std::string collision = collisionBetweenInputs(plan);
-    if (collision.empty()) return 0;
-    fprintf(stderr, "zeb-spectrum: %s\n", collision.c_str());
-    return 2;
-}
-
 // The output names of one input, checked against each other, the input and
 // what exists already. 0 when they may be written, else the exit status.
 int planOutputs(Run& run) {
-    const Options& options = run.options;
-    const bool demo = run.input.empty();
-    Outputs& out = run.outputs;
-    const int named = nameOutputs(options, run.input, out);
-    if (named != 0) return named;
-
-    const std::string fileInput = demo || run.input == "-" ? std::string() : run.input;
-    struct Target {
-        const std::string* path;
-        OutputKind kind;
-    };
-    const OutputKind plotKind = out.format == ImageFormat::Png   ? OutputKind::Png
-                                : out.format == ImageFormat::Svg ? OutputKind::Svg
-                                                                 : OutputKind::Pdf;
-    std::vector<Target> targets = {{&out.plot, plotKind}};
-    if (!out.csv.empty() && out.csv != "-") targets.push_back({&out.csv, OutputKind::Csv});
-    if (!out.npy.empty()) {
-        targets.push_back({&out.npy, OutputKind::Npy});
-        targets.push_back({&out.axes, OutputKind::Axes});
-    }
-    for (size_t i = 0; i < targets.size(); ++i) {
-        const std::string& path = *targets[i].path;
-        if (!fileInput.empty() && sameFile(path, fileInput)) return fail(path, "is the input file; not overwritten");
-        for (size_t j = 0; j < i; ++j)
-            if (sameFile(*targets[j].path, path))
-                return fail(path, (j == 0 ? "is also the plot's output" : "is named for two outputs") +
-                                      std::string(*targets[j].path == path ? "" : " (as " + *targets[j].path + ")"));
-        const std::string refusal = outputRefusal(path, fileInput, targets[i].kind);
-        if (!refusal.empty()) return fail(path, refusal);
-    }
-    return 0;
+    const std::string refusal = checkedOutputs(run.options, run.input, run.outputs);
+    if (refusal.empty()) return 0;
+    fprintf(stderr, "zeb-spectrum: %s\n", refusal.c_str());
+    return 2;
 }
 
 // A spectrogram's CSV or .npy far larger than its input (past
@@ -745,8 +668,11 @@ int main(int argc, char** argv) {
     if (parsed >= 0) return parsed;
     removeTemporaryFilesOnSignals();
     if (options.inputs.empty()) return analyse(options, "");
-    const int planned = planRun(options);
-    if (planned != 0) return planned;
+    const std::string collision = collisionBetweenInputs(options);
+    if (!collision.empty()) {
+        fprintf(stderr, "zeb-spectrum: %s\n", collision.c_str());
+        return 2;
+    }
     int worst = 0;
     for (size_t i = 0; i < options.inputs.size(); ++i) {
         if (i > 0 && !options.quiet) fprintf(options.csv == "-" ? stderr : stdout, "\n");

@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
+#include "plot_canvas.h"
+
+// The files one input writes.
+struct Outputs {
+    std::string plot;
+    ImageFormat format = ImageFormat::Png;
+    std::string csv;  // empty: none; "-": standard output
+    std::string npy, axes;
+};
+
 // What {} in an output name stands for: the input's file name without its
 // directory and extension ("take1" for "rec/take1.wav"), so that the
 // pattern's own directory decides where the output goes.
@@ -18,12 +29,12 @@ std::string placeholderStem(const std::string& input);
 // exist and are one file.
 bool sameFile(const std::string& a, const std::string& b);
 
-// One input's planned outputs (standard output left out).
-struct InputOutputs {
-    std::string input;  // as given; "-" for standard input, empty for the demo
-    std::vector<std::string> paths;
-};
+// The files input writes (empty: the demo; "-": standard input), checked
+// against each other, the input and what exists already. Empty when they
+// may be written, otherwise the one-line message ("a.png: is also the
+// plot's output (as ./a.png)").
+std::string checkedOutputs(const Options& options, const std::string& input, Outputs& out);
 
-// Empty when no output of one input is written by another or is another's
-// input; otherwise the one-line reason, naming both inputs.
-std::string collisionBetweenInputs(const std::vector<InputOutputs>& plan);
+// Empty when no output of one of options.inputs is written for another or
+// is another's input; otherwise the one-line message, naming both inputs.
+std::string collisionBetweenInputs(const Options& options);
