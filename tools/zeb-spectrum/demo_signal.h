@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "audio_source.h"
+#include "audio/sample_source.h"
 
 constexpr double kDemoRate = 48000.0;
 

@@ -20,11 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "analysis.h"
-#include "audio_source.h"
-#include "block_analyzer.h"
+#include "analysis/analysis.h"
+#include "audio/audio_source.h"
 #include "demo_signal.h"
-#include "level_scale.h"
+#include "levels/level_scale.h"
 #include "npy_writer.h"
 #include "options.h"
 #include "peaks.h"
@@ -36,7 +35,7 @@
 #include "spectrogram_plot.h"
 #include "spectrum_plot.h"
 #include "terminal_chart.h"
-#include "window_function.h"
+#include "windows/window_table.h"
 
 namespace {
 
@@ -135,10 +134,7 @@ struct Run {
 // dBFS to density (dB re 1 FS^2/Hz) in place, for bins first.. of count;
 // nothing for amplitude.
 void toScale(const Run& run, const DensityOffset& offset, float* levels, int first, int count) {
-    if (!run.density) return;
-    zebsbAdd1(static_cast<float>(offset.interior), levels, count);
-    for (int k : {0, run.layout.bins - 1})
-        if (k >= first && k < first + count) levels[k - first] += static_cast<float>(offset.edge - offset.interior);
+    if (run.density) toDensity(offset, levels, first, count, run.layout.bins);
 }
 
 DensityOffset densityOf(const Run& run, const RunResult& result) {
@@ -196,7 +192,7 @@ LobeShape lobeShape(const Run& run, const RunResult& result) {
     shape.halfWidth = window->mainLobeBins() * stretch;
     shape.sixDbWidth = window->sixDbBins() * stretch;
     shape.response = [window, stretch](double bins) { return window->response(bins / stretch); };
-    shape.fromResponse = run.options.window.kind != WindowKind::Hann;
+    shape.fromResponse = run.options.window.row->sixDbBins <= 0.0;
     return shape;
 }
 
@@ -236,10 +232,7 @@ int runSpectrum(Run& run, SampleSource& source, SafeOutput& plotFile, FILE* csv,
     double loudest = -1e30;
     for (int o = 0; o < streams; ++o) {
         float* level = levels.get() + static_cast<size_t>(o) * bins;
-        for (int k = 0; k < bins; ++k) level[k] = static_cast<float>(spectrum.power[o][k]);
-        zebsbThresh1(level, bins, BlockAnalyzer::kFloorAmplitude * BlockAnalyzer::kFloorAmplitude, THRESH_LT);
-        zebsbLg1(level, bins);
-        zebsbMpy1(10.0f, level, bins);
+        powersToDecibels(spectrum.power[o].data(), level, bins);
         // Peaks count when they stand well clear of the typical level, so
         // that the ripple of noise is not listed.
         std::vector<float> sorted(level + run.firstBin, level + run.firstBin + shown);

@@ -183,7 +183,7 @@ int parseOptions(int argc, char** argv, Options& options) {
          "kaiser's BETA 8.6)",
          [&](const std::string& v) -> std::string {
              if (!parseWindow(v, options.window))
-                 return expected("--window", v, std::string(windowNames()) + " (BETA from 0 to 100)");
+                 return expected("--window", v, windowNames() + " (" + windowParameterRanges() + ")");
              return {};
          }},
         {nullptr, "--scale", "SCALE",

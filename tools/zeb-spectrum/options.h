@@ -8,7 +8,7 @@
 
 #include "colour_map.h"
 #include "frequency_scale.h"
-#include "window_function.h"
+#include "windows/window_table.h"
 
 enum class Mode { Spectrum, Spectrogram };
 // Levels relative to a full-scale sine (dBFS), or power spectral density

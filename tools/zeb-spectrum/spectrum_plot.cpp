@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "block_analyzer.h"
 #include "label_layout.h"
+#include "levels/level_scale.h"
 #include "plot_axes.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "label_layout.h"
 #include "npy_writer.h"
 #include "time_text.h"
-#include "window_function.h"
+#include "windows/window_table.h"
 
 namespace {
 
@@ -309,7 +309,7 @@ void windowSumsMatchTheirBandwidths() {
     }
     // Kaiser with beta 8.6: the window's edge is 1 / I0(8.6).
     WindowChoice kaiser;
-    check(parseWindow("kaiser:8.6", kaiser) && kaiser.kind == WindowKind::Kaiser && kaiser.beta == 8.6, "kaiser:8.6");
+    check(parseWindow("kaiser:8.6", kaiser) && kaiser.row->name == std::string("kaiser") && kaiser.parameter == 8.6, "kaiser:8.6");
     const std::vector<double> k = windowCoefficients(kaiser, 1025);
     check(fabs(k[0] - 1.0 / 750.46115956) < 1e-6 && fabs(k[512] - 1.0) < 1e-15, text("kaiser:8.6 edge %.8g", k[0]));
     WindowChoice choice;

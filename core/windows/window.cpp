@@ -1,4 +1,4 @@
-#include "window.h"
+#include "windows/window.h"
 
 #include <HalvoZEB.h>
 #include <math.h>
@@ -14,24 +14,6 @@ Window::Window(std::string name, const float* values, int length, double mainLob
         sum_ += values[k];
         squareSum_ += static_cast<double>(values[k]) * values[k];
     }
-}
-
-std::unique_ptr<Window> Window::hann(int length) {
-    FloatComplex* ones = zebcMalloc(length);
-    float* values = zebsMalloc(length);
-    std::unique_ptr<Window> window;
-    if (ones != nullptr && values != nullptr) {
-        zebcbSet(1.0f, 0.0f, ones, length);
-        zebcWinHann(ones, length);
-        for (int k = 0; k < length; ++k) values[k] = ones[k].re;
-        // The lobe reaches the transform's first zeros two bins out and is
-        // two bins wide 6 dB down.
-        window = std::make_unique<Window>("Hann", values, length, 2.0, 2.0);
-        if (!window->ok()) window.reset();
-    }
-    zebFree(values);
-    zebFree(ones);
-    return window;
 }
 
 double Window::response(double bins) const {

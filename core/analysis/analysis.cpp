@@ -1,4 +1,4 @@
-#include "analysis.h"
+#include "analysis/analysis.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -10,16 +10,11 @@
 #include <mutex>
 #include <thread>
 
-#include "block_analyzer.h"
-#include "window.h"
+#include "analysis/block_analyzer.h"
+#include "levels/level_scale.h"
+#include "windows/window.h"
 
 namespace {
-
-// Blocks per group: enough to keep the queue's locking rare, few enough
-// that the groups in flight cost little memory at large FFT sizes. It
-// depends on the FFT size alone, so sums run in the same order whatever
-// the thread count.
-int groupBlocks(const BlockLayout& layout) { return std::clamp((1 << 18) / layout.bins, 1, 64); }
 
 // The shortest window that is not all zeros.
 constexpr int kShortestWindow = 3;
@@ -271,7 +266,7 @@ private:
             // runs over the rows alone.
             const auto finish = [&](size_t index, int b) {
                 float* levels = levelsOf(index, b);
-                BlockAnalyzer::toDecibels(levels, bins);
+                amplitudesToDecibels(levels, bins);
                 reduceToRows(levels, display, scratch);
                 levelsToCodesInPlace(scratch, rows, display.bottom, display.range, group.rows.data() + index * rows);
             };
@@ -310,6 +305,8 @@ private:
 };
 
 }  // namespace
+
+int groupBlocks(const BlockLayout& layout) { return std::clamp((1 << 18) / layout.bins, 1, 64); }
 
 BlockLayout blockLayout(int order, int hop, const WindowChoice& window) {
     BlockLayout layout;

@@ -1,5 +1,5 @@
 // One thread's share of the library chain: a block of samples through the
-// window (a multiply by values computed once per analysis), the forward FFT
+// window (the library's multiply by values computed once per analysis), the forward FFT
 // of real data, the magnitude and the level scale, so that a full-scale
 // sine centred on a bin reads 1 (0 dBFS) and a DC offset reads its value.
 // Each worker thread owns one, so each has its own buffers and its own FFT
@@ -9,8 +9,8 @@
 #include <HalvoZEB.h>
 #include <stdint.h>
 
-#include "real_fft.h"
-#include "window.h"
+#include "transform/real_fft.h"
+#include "windows/window.h"
 
 class BlockAnalyzer {
 public:
@@ -34,13 +34,8 @@ public:
     // to sum, in double, taken from the transform without the magnitude's
     // root.
     void addPowers(const float* samples, double* sum);
-    // Magnitudes to levels in dBFS, in place; those below kFloorAmplitude
-    // read as the floor.
-    static void toDecibels(float* values, int count);
     // Levels in dBFS of bins() bins.
     void decibels(const float* samples, float* out);
-
-    static constexpr float kFloorAmplitude = 1e-10f;  // -200 dBFS
 
 private:
     // The block times the weights into the transform's buffer, zeros past
@@ -57,15 +52,3 @@ private:
     FloatComplex* frame_ = nullptr;
     FloatComplex* spectrum_ = nullptr;
 };
-
-// Levels to display codes 0..255 through the library: bottom maps to 0,
-// bottom + range to 255, anything outside saturates. levels is left
-// changed.
-void levelsToCodesInPlace(float* levels, int count, float bottom, float range, uint8_t* codes);
-// As levelsToCodesInPlace, keeping levels; scratch holds count floats.
-void levelsToCodes(const float* levels, int count, float bottom, float range, float* scratch, uint8_t* codes);
-
-// Levels to pixel rows below the top of a plot height pixels high, through
-// the library: top maps to row 0, top - range to row height.
-void levelsToRows(const float* levels, int count, float top, float range, float height, float* scratch,
-                  int16_t* rows);

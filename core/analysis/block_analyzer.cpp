@@ -1,6 +1,8 @@
-#include "block_analyzer.h"
+#include "analysis/block_analyzer.h"
 
 #include <string.h>
+
+#include "levels/level_scale.h"
 
 BlockAnalyzer::BlockAnalyzer(int order, const Window& window)
     : order_(order), size_(1 << order), bins_(size_ / 2 + 1), windowLength_(window.length()), fft_(order) {
@@ -22,11 +24,15 @@ BlockAnalyzer::~BlockAnalyzer() {
     zebFree(weights_);
 }
 
-void BlockAnalyzer::magnitudes(const float* samples, float* out) {
+void BlockAnalyzer::fillFrame(const float* samples) {
     float* frame = reinterpret_cast<float*>(frame_);
     zebsbCopy(samples, frame, windowLength_);
     if (windowLength_ < size_) memset(frame + windowLength_, 0, sizeof(float) * (size_ - windowLength_));
     zebsbMpy2(weights_, frame, windowLength_);
+}
+
+void BlockAnalyzer::magnitudes(const float* samples, float* out) {
+    fillFrame(samples);
     fft_.forward(frame_, spectrum_);
     zebcbMag(spectrum_, out, bins_);
     // The magnitudes bypass the cache on their way out; asked for back at
@@ -39,53 +45,13 @@ void BlockAnalyzer::magnitudes(const float* samples, float* out) {
     out[bins_ - 1] *= 0.5f;
 }
 
-namespace {
-// One pass from the source into the transform's buffer, where a copy and a
-// multiply in place would take two.
-void weighted(const float* __restrict samples, const float* __restrict weights, int count,
-              float* __restrict frame) {
-    for (int i = 0; i < count; ++i) frame[i] = samples[i] * weights[i];
-}
-}  // namespace
-
-void BlockAnalyzer::fillFrame(const float* samples) {
-    float* frame = reinterpret_cast<float*>(frame_);
-    weighted(samples, weights_, windowLength_, frame);
-    if (windowLength_ < size_) memset(frame + windowLength_, 0, sizeof(float) * (size_ - windowLength_));
-}
-
 void BlockAnalyzer::addPowers(const float* samples, double* sum) {
     fillFrame(samples);
     // Halved in amplitude, as magnitudes halves them.
     fft_.addPowers(frame_, 0.5f, sum);
 }
 
-void BlockAnalyzer::toDecibels(float* values, int count) {
-    zebsbThresh1(values, count, kFloorAmplitude, THRESH_LT);
-    zebsbLg1(values, count);
-    zebsbMpy1(20.0f, values, count);
-}
-
 void BlockAnalyzer::decibels(const float* samples, float* out) {
     magnitudes(samples, out);
-    toDecibels(out, bins_);
-}
-
-void levelsToCodesInPlace(float* levels, int count, float bottom, float range, uint8_t* codes) {
-    zebsbSub1(bottom, levels, count);
-    zebsbMpy1(255.0f / range, levels, count);
-    zebsbFloatToInt(levels, codes, count, 8, CVRT_ROUND_NEAREST | CVRT_UNSIGNED | CVRT_SATURATE);
-}
-
-void levelsToCodes(const float* levels, int count, float bottom, float range, float* scratch, uint8_t* codes) {
-    zebsbCopy(levels, scratch, count);
-    levelsToCodesInPlace(scratch, count, bottom, range, codes);
-}
-
-void levelsToRows(const float* levels, int count, float top, float range, float height, float* scratch,
-                  int16_t* rows) {
-    zebsbCopy(levels, scratch, count);
-    zebsbSub1(top, scratch, count);
-    zebsbMpy1(-height / range, scratch, count);
-    zebsbFloatToInt(scratch, rows, count, 16, CVRT_ROUND_NEAREST | CVRT_SATURATE);
+    amplitudesToDecibels(out, bins_);
 }

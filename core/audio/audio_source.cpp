@@ -1,4 +1,4 @@
-#include "audio_source.h"
+#include "audio/audio_source.h"
 
 #include <errno.h>
 #include <fcntl.h>

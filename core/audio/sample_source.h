@@ -1,6 +1,7 @@
 // The samples for the analysis, read block by block: each channel of an
-// audio file on its own, one channel, or the mix of all of them; or the
-// built-in demo signal.
+// audio file on its own, one channel, or the mix of all of them (audio/
+// audio_source.h, through libsndfile); or any other source of float frames,
+// such as the tool's built-in demo signal.
 #pragma once
 
 #include <stdint.h>
@@ -46,15 +47,3 @@ public:
     virtual bool selectFrames(int64_t first, int64_t count, int64_t promised) = 0;
 };
 
-// Opens path for channel (1-based, kMixChannels or kEachChannel; each
-// channel of a file with more than kMostChannelsShown reads as the mix). On
-// failure returns null and sets reason to a short text that names no path.
-std::unique_ptr<SampleSource> openAudioFile(const std::string& path, int channel, std::string& reason);
-// As openAudioFile for what arrives on standard input, which is first
-// copied to an unlinked temporary file, so that every format libsndfile
-// reads (those that seek too) and --start work on a pipe.
-std::unique_ptr<SampleSource> openStandardInput(int channel, std::string& reason);
-// As openAudioFile for what arrives on standard input, which is first
-// copied to an unlinked temporary file, so that every format libsndfile
-// reads (those that seek too) and --start work on a pipe.
-std::unique_ptr<SampleSource> openStandardInput(int channel, std::string& reason);

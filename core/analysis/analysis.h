@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "audio_source.h"
-#include "window.h"
-#include "window_function.h"
+#include "audio/sample_source.h"
+#include "windows/window.h"
+#include "windows/window_table.h"
 
 struct BlockLayout {
     int order = 10;
@@ -24,6 +24,11 @@ struct BlockLayout {
 };
 
 BlockLayout blockLayout(int order, int hop, const WindowChoice& window = WindowChoice{});
+// Blocks per group: enough to keep the queue's locking rare, few enough
+// that the groups in flight cost little memory at large FFT sizes. It
+// depends on the FFT size alone, so sums run in the same order whatever
+// the thread count.
+int groupBlocks(const BlockLayout& layout);
 // Groups of blocks handed to the workers, for a source of frames frames.
 int64_t groupCount(const BlockLayout& layout, int64_t frames);
 

@@ -1,7 +1,7 @@
 // A window computed once per analysis and applied to every block by a
 // multiply. Its sums set the level scale and the noise bandwidth; its main
 // lobe's half-width sets how close two tones may lie and still be told
-// apart. Other windows plug in by handing over their values.
+// apart. Each row of the window table (window_table.h) makes one.
 #pragma once
 
 #include <memory>
@@ -13,10 +13,6 @@ public:
     // sixDbBins: its full width 6 dB down, in bins of an FFT as long as the
     // window.
     Window(std::string name, const float* values, int length, double mainLobeBins, double sixDbBins);
-
-    // The library's symmetric Hann window of length samples (3 or more),
-    // measured on a block of ones; null when out of memory.
-    static std::unique_ptr<Window> hann(int length);
 
     const std::string& name() const { return name_; }
     int length() const { return length_; }
