@@ -56,6 +56,8 @@ std::vector<double> kaiser(double beta, int n) {
 // when out of memory.
 std::vector<double> libraryHann(double, int n) {
     std::vector<double> w(static_cast<size_t>(n), 0.0);
+    // The library's window needs three points; two are its two zero ends.
+    if (n < 3) return w;
     std::unique_ptr<FloatComplex, decltype(&zebFree)> block(zebcMalloc(n), zebFree);
     if (!block) return {};
     zebcbSet(1.0f, 0.0f, block.get(), n);
@@ -152,6 +154,9 @@ std::string windowParameterRanges(WindowTable table) {
 }
 
 std::vector<double> windowCoefficients(const WindowChoice& choice, int n, bool symmetric) {
+    if (n < 1) return {};
+    // One point is the window's peak, as scipy has it.
+    if (n == 1) return {1.0};
     if (symmetric) return choice.row->coefficients(choice.parameter, n);
     std::vector<double> w = choice.row->coefficients(choice.parameter, n + 1);
     if (!w.empty()) w.pop_back();
