@@ -58,9 +58,12 @@ py::array_t<T> rowsOut(py::handle out, const std::vector<py::ssize_t>& shape, Ki
 
 // fft_rows(x, inverse, scale, in_bitrev, out_bitrev): every row of complex64
 // x along its last axis, in place.
+// The parts a call is split into: as many as asked for, but no more than
+// there are rows or CPUs to run them.
 int partsFor(int workers, py::ssize_t rows) {
   if (workers < 1) valueError("workers must be at least 1, not " + std::to_string(workers));
-  return static_cast<int>(std::min<py::ssize_t>(workers, std::max<py::ssize_t>(rows, 1)));
+  const py::ssize_t most = std::min<py::ssize_t>(availableCpus(), std::max<py::ssize_t>(rows, 1));
+  return static_cast<int>(std::min<py::ssize_t>(workers, most));
 }
 
 void fftRows(py::handle object, FftOptions options, int workers) {
@@ -74,6 +77,7 @@ void fftRows(py::handle object, FftOptions options, int workers) {
   py::gil_scoped_release unlocked;
   runParts(parts, [&](int part) {
     const RowRange range = rowsOfPart(rows.count(), parts, part);
+    if (range.count > 0) noteTables(order, options.outBitrev);
     eachRowInPlace(rows, range.first, range.count, [&](FloatComplex* row) { zebcFft(row, order, flags); });
   });
 }
@@ -100,6 +104,7 @@ py::array rfftRows(py::handle object, py::handle into, int workers) {
       // cache, and split from there into its place in the result.
       std::vector<Complex> scratch(static_cast<std::size_t>(n / 2 + 1));
       auto* packed = reinterpret_cast<float*>(scratch.data());
+      if (order > 0 && range.count > 0) noteTables(order - 1, false);
       py::ssize_t r = range.first;
       rows.each(range.first, range.count, [&](char* row) {
         Complex* X = out + r++ * bins;
@@ -143,6 +148,7 @@ py::array irfftRows(py::handle object, py::ssize_t n, bool scale, py::handle int
     py::gil_scoped_release unlocked;
     runParts(parts, [&](int part) {
       const RowRange range = rowsOfPart(rows.count(), parts, part);
+      if (order > 0 && range.count > 0) noteTables(order - 1, false);
       py::ssize_t r = range.first;
       rows.each(range.first, range.count, [&](char* row) {
         float* samples = out + r++ * n;
@@ -193,6 +199,16 @@ void registerTransforms(py::module_& m) {
       py::arg("x"), py::arg("inverse").noconvert(), py::arg("scale").noconvert(), py::arg("in_bitrev").noconvert(),
       py::arg("out_bitrev").noconvert(), py::arg("workers") = 1);
   m.def("hann_rows", &hannRows, py::arg("x"));
+  m.def("available_cpus", &availableCpus);
+  m.def("pool_threads", &poolThreads);
+  m.def("idle_seconds", &idleSeconds);
+  m.def(
+      "set_idle_seconds",
+      [](double seconds) {
+        if (!(seconds >= 0.0 && seconds <= 86400.0)) valueError("the idle time must lie in 0..86400 s");
+        setIdleSeconds(seconds);
+      },
+      py::arg("seconds"));
   m.def(
       "order_of", [](py::ssize_t n, const std::string& name) { return orderOfLength(n, name); }, py::arg("n"),
       py::arg("name"));

@@ -8,6 +8,7 @@ import pytest
 scipy_fft = pytest.importorskip("scipy.fft")
 signal = pytest.importorskip("scipy.signal")
 
+import halvozeb._core  # noqa: E402
 import halvozeb.scipy_fft as backend  # noqa: E402
 from conftest import run_isolated, starts_worker_threads  # noqa: E402
 
@@ -118,8 +119,8 @@ def test_workers_from_the_scipy_context(monkeypatch):
     x = real((64, 256))
     one, _ = under_backend(lambda: scipy_fft.rfft(x, workers=1))
     seen = []
-    split = backend._core.rfft_rows
-    monkeypatch.setattr(backend._core, "rfft_rows", lambda rows, out, workers: (seen.append(workers),
+    split = halvozeb._core.rfft_rows
+    monkeypatch.setattr(halvozeb._core, "rfft_rows", lambda rows, out, workers: (seen.append(workers),
                                                                                split(rows, out, workers))[1])
     with scipy_fft.set_workers(3):
         many, counter = under_backend(lambda: scipy_fft.rfft(x))
