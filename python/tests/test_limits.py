@@ -342,3 +342,21 @@ def test_memory_running_short_in_a_worker_thread_is_a_memory_error(workers):
         halvozeb.scipy_fft.rfft(x, workers=workers)
 
     assert_raises_isolated(MemoryError, _within_address_space(result + (1 << 29), call))
+
+
+@starts_worker_threads
+@pytest.mark.skipif(bool(EXPECTED_LIBRARY), reason="address-space limits under qemu-user are qemu's own")
+def test_worker_threads_that_cannot_start_leave_the_work_to_the_caller():
+    # Room for small arrays but not for a thread's stack: the parts the
+    # pool cannot take run on the calling thread, with the same result.
+    x = np.random.default_rng(4).standard_normal((16, 64)).astype(F)
+    expected = zeb.rfft(x)
+
+    def call():
+        import halvozeb._core
+        got = halvozeb._core.rfft_rows(x, None, 4)
+        assert halvozeb._core.pool_threads() == 0, "a thread started after all"
+        np.testing.assert_array_equal(got, expected)
+
+    classes, text = run_isolated(_within_address_space(4 << 20, call))
+    assert classes == (), "%s: %s" % (classes[0], text)
