@@ -23,9 +23,11 @@ int32_t fftFlags(const FftOptions& options) {
   return flags;
 }
 
-// Calls work(samples) on every row of complex rows in place; a row whose
-// samples are not adjacent is gathered into a scratch vector first and
-// scattered back after.
+// Calls work(samples) on every row of complex rows in place; rows whose
+// samples are not adjacent are gathered into scratch vectors first and
+// scattered back after, several rows at a time: the rows along the first
+// axis of a C-ordered array lie side by side, so sample k of a block of
+// rows is one run of memory instead of one cache line per row.
 template <class Work>
 void eachRowInPlace(const Rows& rows, py::ssize_t first, py::ssize_t count, Work&& work) {
   const py::ssize_t n = rows.length(), step = rows.step();
@@ -33,12 +35,27 @@ void eachRowInPlace(const Rows& rows, py::ssize_t first, py::ssize_t count, Work
     rows.each(first, count, [&](char* row) { work(reinterpret_cast<FloatComplex*>(row)); });
     return;
   }
-  std::vector<Complex> scratch(static_cast<std::size_t>(n));
+  // Up to 16 rows per block, within about 1 MiB of scratch.
+  constexpr py::ssize_t kScratchBytes = py::ssize_t{1} << 20;
+  const py::ssize_t block = std::clamp<py::ssize_t>(kScratchBytes / (n * static_cast<py::ssize_t>(sizeof(Complex))),
+                                                    1, 16);
+  std::vector<Complex> scratch(static_cast<std::size_t>(n * block));
+  std::vector<char*> starts;
+  starts.reserve(static_cast<std::size_t>(block));
+  auto flush = [&] {
+    const auto rowsHere = static_cast<py::ssize_t>(starts.size());
+    for (py::ssize_t k = 0; k < n; ++k)
+      for (py::ssize_t b = 0; b < rowsHere; ++b) std::memcpy(&scratch[b * n + k], starts[b] + k * step, sizeof(Complex));
+    for (py::ssize_t b = 0; b < rowsHere; ++b) work(reinterpret_cast<FloatComplex*>(&scratch[b * n]));
+    for (py::ssize_t k = 0; k < n; ++k)
+      for (py::ssize_t b = 0; b < rowsHere; ++b) std::memcpy(starts[b] + k * step, &scratch[b * n + k], sizeof(Complex));
+    starts.clear();
+  };
   rows.each(first, count, [&](char* row) {
-    for (py::ssize_t k = 0; k < n; ++k) std::memcpy(&scratch[k], row + k * step, sizeof(Complex));
-    work(reinterpret_cast<FloatComplex*>(scratch.data()));
-    for (py::ssize_t k = 0; k < n; ++k) std::memcpy(row + k * step, &scratch[k], sizeof(Complex));
+    starts.push_back(row);
+    if (static_cast<py::ssize_t>(starts.size()) == block) flush();
   });
+  if (!starts.empty()) flush();
 }
 
 // The array a batched call writes its rows into: a new one, or the

@@ -56,7 +56,7 @@ class Pool {
       for (; pushed > 0; --pushed) tasks_.pop_back();  // the caller runs them all
       return 0;
     }
-    wake_.notify_all();
+    for (std::size_t k = 0; k < tasks.size(); ++k) wake_.notify_one();  // one waiting thread per task
     return tasks.size();
   }
 
