@@ -3,6 +3,10 @@ works) and just outside (it raises, and the library is never reached). The
 calls run in a forked child: a check that regressed would let the library's
 default handler end the process, which fails that one case."""
 
+import subprocess
+import sys
+import textwrap
+
 import numpy as np
 import pytest
 
@@ -348,15 +352,22 @@ def test_memory_running_short_in_a_worker_thread_is_a_memory_error(workers):
 @pytest.mark.skipif(bool(EXPECTED_LIBRARY), reason="address-space limits under qemu-user are qemu's own")
 def test_worker_threads_that_cannot_start_leave_the_work_to_the_caller():
     # Room for small arrays but not for a thread's stack: the parts the
-    # pool cannot take run on the calling thread, with the same result.
-    x = np.random.default_rng(4).standard_normal((16, 64)).astype(F)
-    expected = zeb.rfft(x)
-
-    def call():
-        import halvozeb._core
-        got = halvozeb._core.rfft_rows(x, None, 4)
-        assert halvozeb._core.pool_threads() == 0, "a thread started after all"
-        np.testing.assert_array_equal(got, expected)
-
-    classes, text = run_isolated(_within_address_space(4 << 20, call))
-    assert classes == (), "%s: %s" % (classes[0], text)
+    # pool cannot take run on the calling thread, with the same result. A
+    # fresh interpreter, since a forked child could reuse the stacks of
+    # threads that have ended.
+    program = textwrap.dedent("""
+        import resource
+        import numpy as np
+        import halvozeb, halvozeb._core as core
+        x = np.random.default_rng(4).standard_normal((16, 64)).astype(np.float32)
+        expected = halvozeb.rfft(x)
+        with open("/proc/self/status") as status:
+            mapped = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (mapped + (4 << 20), resource.RLIM_INFINITY))
+        got = core.rfft_rows(x, None, 4)
+        assert core.pool_threads() == 0, "a thread started after all"
+        assert np.array_equal(got, expected)
+        print("same result on the calling thread")
+    """)
+    done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0 and "same result" in done.stdout, done.stderr[-2000:]
