@@ -45,10 +45,12 @@ void eachRowInPlace(const Rows& rows, py::ssize_t first, py::ssize_t count, Work
   auto flush = [&] {
     const auto rowsHere = static_cast<py::ssize_t>(starts.size());
     for (py::ssize_t k = 0; k < n; ++k)
-      for (py::ssize_t b = 0; b < rowsHere; ++b) std::memcpy(&scratch[b * n + k], starts[b] + k * step, sizeof(Complex));
+      for (py::ssize_t b = 0; b < rowsHere; ++b)
+        std::memcpy(&scratch[b * n + k], starts[b] + k * step, sizeof(Complex));
     for (py::ssize_t b = 0; b < rowsHere; ++b) work(reinterpret_cast<FloatComplex*>(&scratch[b * n]));
     for (py::ssize_t k = 0; k < n; ++k)
-      for (py::ssize_t b = 0; b < rowsHere; ++b) std::memcpy(starts[b] + k * step, &scratch[b * n + k], sizeof(Complex));
+      for (py::ssize_t b = 0; b < rowsHere; ++b)
+        std::memcpy(starts[b] + k * step, &scratch[b * n + k], sizeof(Complex));
     starts.clear();
   };
   rows.each(first, count, [&](char* row) {

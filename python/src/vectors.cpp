@@ -158,7 +158,8 @@ void registerVectors(py::module_& m) {
   // C-contiguous 2-D float32 x, as a float32 array of one value per row.
   m.def("extrema_rows", [](py::handle x, bool largest) {
     py::array rows = typedArray(x, Kind::Real, largest ? "max: x" : "min: x");
-    if (rows.ndim() != 2 || !(rows.flags() & kCContiguous)) valueError("extrema_rows: x must be a C-contiguous 2-D array");
+    if (rows.ndim() != 2 || !(rows.flags() & kCContiguous))
+      valueError("extrema_rows: x must be a C-contiguous 2-D array");
     const py::ssize_t count = rows.shape(0), length = rows.shape(1);
     if (length < 1 || length > kMaxCount) valueError("extrema_rows: rows of 1 to 2^31 - 1 elements");
     py::array_t<float> result(count);
@@ -167,7 +168,8 @@ void registerVectors(py::module_& m) {
     {
       py::gil_scoped_release unlocked;
       const auto n = static_cast<int32_t>(length);
-      for (py::ssize_t r = 0; r < count; ++r) out[r] = largest ? zebsMax(in + r * length, n) : zebsMin(in + r * length, n);
+      for (py::ssize_t r = 0; r < count; ++r)
+        out[r] = largest ? zebsMax(in + r * length, n) : zebsMin(in + r * length, n);
     }
     return result;
   }, py::arg("x"), py::arg("largest").noconvert());
