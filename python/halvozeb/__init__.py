@@ -517,8 +517,9 @@ def hann_(x, axis=-1):
 # ---- Elementary functions -----------------------------------------------------------
 
 _LOG10_VALUES = """
-    Special values: negative numbers and -0 give NaN (numpy: -inf for -0),
-    +0 gives -inf, +inf stays +inf, a NaN stays NaN (made quiet)."""
+    Special values: negative numbers give NaN, +0 gives -inf, +inf stays
+    +inf, a NaN stays NaN (made quiet); -0 gives -inf on the SSE tiers (as
+    numpy) but NaN on tier 0 (processors without SSE), the library's rule."""
 
 _EXP_VALUES = """
     The library's own limits stand: on the SSE tiers (the usual ones) e^x is
