@@ -518,8 +518,12 @@ def hann_(x, axis=-1):
 
 _LOG10_VALUES = """
     Special values: negative numbers give NaN, +0 gives -inf, +inf stays
-    +inf, a NaN stays NaN (made quiet); -0 gives -inf on the SSE tiers (as
-    numpy) but NaN on tier 0 (processors without SSE), the library's rule."""
+    +inf, a NaN stays NaN. The library's own rules stand where they differ
+    from numpy's: -0 gives NaN or -inf (numpy: -inf), depending on the
+    tier, the length and where in the vector it stands (the library's
+    four-element loop and its per-element steps for short vectors and the
+    last elements treat it apart); on tier 0 (processors without SSE) a
+    positive subnormal taken by the per-element steps gives -inf."""
 
 _EXP_VALUES = """
     The library's own limits stand: on the SSE tiers (the usual ones) e^x is

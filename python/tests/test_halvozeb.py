@@ -434,9 +434,38 @@ def test_documented_library_semantics_are_in_the_docstrings():
     # says so where a user reads it.
     for function, words in ((zeb.max, ["nan, 1, 3", "NaN"]), (zeb.min, ["NaN"]),
                             (zeb.exp, ["87.0999985", "sign bit"]), (zeb.exp_, ["87.0999985", "sign bit"]),
-                            (zeb.log10, ["-0"]), (zeb.log10_, ["-0"]), (zeb.magnitude, ["inf + nan j"])):
+                            (zeb.log10, ["-0", "subnormal"]), (zeb.log10_, ["-0", "subnormal"]),
+                            (zeb.magnitude, ["inf + nan j"])):
         for word in words:
             assert word in function.__doc__, (function.__name__, word)
     # and the library does answer so on this processor's tier
     assert np.isnan(zeb.magnitude(np.array([complex(np.inf, np.nan)], np.complex64))[0])
-    assert zeb.exp(np.array([87.5], np.float32))[0] == np.inf or EXPECTED_LIBRARY == "zebgnl.lib"
+    assert zeb.exp(np.array([87.5], np.float32))[0] == np.inf or zeb.version().library_name == "zebgnl.lib"
+
+
+def test_documented_special_values_of_the_bound_tier():
+    # What the docstrings say of each tier, on the tier this processor binds
+    # (the emulated runs bind tiers 4 and 0).
+    tier0 = zeb.version().library_name == "zebgnl.lib"
+    for x in (np.float32([-0.0]), np.float32([-0.0, 1, 1, 1]), np.float32([1, 1, 1, 1, -0.0]),
+              np.float32([-0.0, 0.0, -1.0, np.inf, np.nan])):
+        log = zeb.log10(x)
+        minus_zero = log[np.signbit(x) & (x == 0)]
+        assert np.all(np.isnan(minus_zero) | (minus_zero == -np.inf))
+    log = zeb.log10(np.float32([0.0, -1.0, np.inf, np.nan, 0.0, -1.0, np.inf, np.nan, 1e-40, 1e-40, 1e-40, 1e-40]))
+    assert np.array_equal(log[:8], [-np.inf, np.nan, np.inf, np.nan] * 2, equal_nan=True)
+    np.testing.assert_allclose(log[8:], np.log10(np.float64(1e-40)), rtol=1e-6)  # a group of four
+    tiny = zeb.log10(np.float32([1e-40]))[0]
+    assert tiny == -np.inf if tier0 else abs(tiny + 40) < 1e-4
+    first, last = np.float32([np.nan, 1, 3]), np.float32([1, 3, np.nan])
+    if tier0:
+        assert np.isnan(zeb.max(first)) and zeb.max(last) == 3
+    else:
+        assert zeb.max(first) == 3 and np.isnan(zeb.max(last))
+    assert zeb.min(first) == 1 and np.isnan(zeb.min(last))
+    e = zeb.exp(np.float32([87.0999985, 87.09, np.nan, -np.nan]))
+    assert np.isfinite(e[1]) and e[3] == 0
+    if tier0:
+        assert np.isfinite(e[0]) and e[2] == 0
+    else:
+        assert e[0] == np.inf and e[2] == np.inf
