@@ -286,17 +286,18 @@ def zero(dst):
 
 def copy(src, dst=None, *, convert=False):
     """dst[...] = src, bit for bit (zebsbCopy / zebcbCopy); a new array when
-    dst is not given. dst may be src itself, not an array overlapping it
-    otherwise."""
-    source = _contiguous(_input(src, "copy: src", "fc", convert))
+    dst is not given. src must have dst's shape or broadcast to it, as with
+    numpy.copyto; dst may have any layout and may be src itself, not an
+    array overlapping it otherwise."""
+    source = _input(src, "copy: src", "fc", convert)
+    if source.size > _INT32_MAX:
+        raise ValueError("copy: src has %d elements, more than a signed 32-bit count holds" % source.size)
     if dst is None:
         dst = np.empty(source.shape, source.dtype)
     _inplace(dst, "copy: dst")
-    if source.size == 0 and dst.size == 0:
-        return dst
-    _core.copy(source.reshape(-1), dst.reshape(-1) if dst.flags.c_contiguous else dst,
-               source.dtype == _COMPLEX64)
-    return dst
+    complex_ = source.dtype == _COMPLEX64
+    return _in_place(dst, lambda flat, operand: _core.copy(operand, flat, complex_),
+                     _into_shape(dst, source, "copy"))
 
 
 # ---- Arithmetic -----------------------------------------------------------------------

@@ -40,10 +40,10 @@ def test_writes_stay_inside_the_array(name, dtype, call, expected):
 
 
 # A second vector longer than the destination: the count must come from
-# neither, the call is refused (the arithmetic by numpy's broadcasting rule).
+# neither, the call is refused by numpy's broadcasting rule.
 LONGER_OPERANDS = [
-    ("copy", F, lambda x: zeb.copy(np.ones(N + 1, F), x), "differ in length"),
-    ("copy complex", C, lambda x: zeb.copy(np.ones(N + 1, C), x), "differ in length"),
+    ("copy", F, lambda x: zeb.copy(np.ones(N + 1, F), x), "broadcast"),
+    ("copy complex", C, lambda x: zeb.copy(np.ones(N + 1, C), x), "broadcast"),
     ("sub_", F, lambda x: zeb.sub_(x, np.ones(N + 1, F)), "broadcast"),
     ("mul_", F, lambda x: zeb.mul_(x, np.ones(N + 1, F)), "broadcast"),
     ("mul_ complex", C, lambda x: zeb.mul_(x, np.ones(N + 1, C)), "broadcast"),

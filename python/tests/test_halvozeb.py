@@ -469,3 +469,18 @@ def test_documented_special_values_of_the_bound_tier():
         assert np.isfinite(e[0]) and e[2] == 0
     else:
         assert e[0] == np.inf and e[2] == np.inf
+
+
+def test_copy_pairs_elements_by_shape_like_copyto():
+    x = np.arange(6, dtype=np.float32).reshape(2, 3)
+    assert_raises_isolated(ValueError, lambda: zeb.copy(x, np.empty((3, 2), np.float32)), match="broadcast")
+    into = np.empty((2, 3), np.float32, order="F")
+    assert zeb.copy(x, into) is into
+    np.testing.assert_array_equal(into, x)
+    rows = np.zeros((4, 3), np.float32)
+    zeb.copy(np.float32([1, 2, 3]), rows[::2])
+    np.testing.assert_array_equal(rows, [[1, 2, 3], [0, 0, 0], [1, 2, 3], [0, 0, 0]])
+    payload = np.array([0x7FC01234, 0xFF800001], np.uint32).view(np.float32)  # NaN payloads, bit for bit
+    into = np.empty((2, 2), np.float32)
+    zeb.copy(payload, into.T)
+    np.testing.assert_array_equal(into.T.view(np.uint32), np.broadcast_to(payload.view(np.uint32), (2, 2)))
