@@ -3,16 +3,19 @@
 #include <HalvoZEB.h>
 
 #include <algorithm>
+#include <complex>
 #include <cstring>
 #include <vector>
 
 #include "arguments.h"
-#include "real_split.h"
 #include "rows.h"
+#include "transform/real_fft.h"
 #include "workers.h"
 
 namespace halvozeb {
 namespace {
+
+using Complex = std::complex<float>;
 
 int32_t fftFlags(const FftOptions& options) {
   if (options.inBitrev && options.outBitrev) valueError("fft: in_bitrev and out_bitrev exclude each other");
@@ -138,7 +141,8 @@ py::array rfftRows(py::handle object, py::handle into, int workers) {
         else
           for (py::ssize_t k = 0; k < n; ++k) std::memcpy(&packed[k], row + k * step, sizeof(float));
         zebcFft(reinterpret_cast<FloatComplex*>(scratch.data()), order - 1, FFT_FORWARD);
-        splitForward(scratch.data(), X, n);
+        RealSplit::forLength(n).forward(reinterpret_cast<const FloatComplex*>(scratch.data()),
+                                        reinterpret_cast<FloatComplex*>(X));
       });
     });
   }
@@ -177,7 +181,8 @@ py::array irfftRows(py::handle object, py::ssize_t n, bool scale, py::handle int
           return;
         }
         auto* packed = reinterpret_cast<Complex*>(samples);
-        splitInverse(bins, step, packed, n, scale ? 0.5f : 1.0f);
+        RealSplit::forLength(n).inverse(reinterpret_cast<const FloatComplex*>(bins), step,
+                                        reinterpret_cast<FloatComplex*>(packed), scale ? 0.5f : 1.0f);
         zebcFft(reinterpret_cast<FloatComplex*>(packed), order - 1,
                 scale ? FFT_INVERSE : FFT_INVERSE | FFT_NO_SCALE);
       });
