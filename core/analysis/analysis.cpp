@@ -216,7 +216,9 @@ private:
         const size_t next = std::min(have, static_cast<size_t>(group.count) * layout_.hop);
         for (int o = 0; o < outputs_; ++o)
             carry_[o].assign(group.samples[o].get() + next, group.samples[o].get() + have);
-        carriedHuge_ = group.huge;
+        carriedHuge_ = false;
+        for (int o = 0; o < outputs_ && group.huge && !carriedHuge_; ++o)
+            carriedHuge_ = blockExponent(carry_[o].data(), static_cast<int>(carry_[o].size())) != 0;
         return true;
     }
 

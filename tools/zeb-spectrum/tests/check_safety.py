@@ -183,6 +183,22 @@ def check_beyond_full_scale(work):
           "the plot of 3e38 is blank: %d coloured pixels, the full-scale sine's %d" % (filled("loud.png"),
                                                                                        filled("unit.png")))
 
+    # A burst at 1e20 in the middle: the blocks that hold it are scaled, the
+    # quiet blocks around it, in the same groups, read exactly as without it.
+    burst = 0.5 * unit
+    burst[24000:24010] = 1e20
+    write_float_wav("burst.wav", rate, burst)
+    run(["burst.wav", "-m", "spectrogram", "--csv", "burst-sg.csv", "-o", "burst-sg.png", "-q"])
+    run(["clean.wav", "-m", "spectrogram", "--csv", "clean-sg.csv", "-o", "clean-sg.png", "-q"])
+    _, _, after = base.read_spectrogram_csv("burst-sg.csv")
+    _, _, before = base.read_spectrogram_csv("clean-sg.csv")
+    starts = np.arange(len(before)) * 512
+    holds = (starts + 1024 > 24000) & (starts < 24010)
+    check(np.isfinite(after).all() and (after[holds].max(axis=1) > 300).all(),
+          "the burst's blocks: %s dBFS at most" % after[holds].max(axis=1))
+    check((after[~holds] == before[~holds]).all(),
+          "blocks beside a burst at 1e20 changed: %s" % np.flatnonzero((after != before).any(axis=1) & ~holds))
+
     # Clipped: samples at full scale, in runs of 3 or more, counted in 16-bit
     # (the largest codes, 32767 and -32768) and in float (exactly 1); a
     # full-scale sine that only touches its peaks is not clipped.
