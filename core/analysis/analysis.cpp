@@ -228,20 +228,37 @@ private:
     // kept, and so are runs at full scale. True when one of them is huge
     // (see kHugeSample).
     bool screen(float* samples, int64_t count, Damage& damage) const {
-        // First a pass that vectorises: magnitude bits from those of full
-        // scale up mean at or beyond full scale, NaN or infinity.
+        // First passes that vectorise: magnitude bits above those of 1.0
+        // mean beyond full scale, NaN or infinity; three samples in a row
+        // from full scale up to 1, a run to count. Most audio has neither,
+        // a loud file's peaks touch full scale one sample at a time.
         const uint32_t* bits = reinterpret_cast<const uint32_t*>(samples);
         const float full = source_.info().fullScale;
         uint32_t fullBits = 0;
         memcpy(&fullBits, &full, sizeof fullBits);
-        uint32_t any = 0;
-        for (int64_t i = 0; i < count; ++i) any |= (bits[i] & 0x7FFFFFFFu) >= fullBits;
-        if (any == 0) {
-            if (count > 0) damage.run = 0;
+        constexpr uint32_t kOneBits = 0x3F800000u;
+        const auto atFull = [fullBits](uint32_t b) -> uint32_t {
+            b &= 0x7FFFFFFFu;
+            return (b >= fullBits) & (b <= kOneBits);
+        };
+        uint32_t beyond = 0, runs = 0;
+        for (int64_t i = 0; i < count; ++i) beyond |= (bits[i] & 0x7FFFFFFFu) > kOneBits;
+        for (int64_t i = 0; i + 2 < count; ++i) runs |= atFull(bits[i]) & atFull(bits[i + 1]) & atFull(bits[i + 2]);
+        const bool joins = damage.run > 0 && count > 0 && atFull(bits[0]);
+        if (beyond == 0 && runs == 0 && !joins) {
+            // The run the samples end in, of two at most.
+            int64_t tail = 0;
+            while (tail < std::min<int64_t>(count, 2) && atFull(bits[count - 1 - tail])) ++tail;
+            if (count > 0) damage.run = tail;
             return false;
         }
         bool huge = false;
         for (int64_t i = 0; i < count; ++i) {
+            // Most samples, even in a loud file, are below full scale.
+            if ((bits[i] & 0x7FFFFFFFu) < fullBits) {
+                damage.run = 0;
+                continue;
+            }
             if (!std::isfinite(samples[i])) {
                 if (damage.count++ == 0) damage.firstFrame = frames_ + i;
                 samples[i] = 0.0f;
@@ -253,9 +270,7 @@ private:
                 if (damage.overCount++ == 0) damage.overFirstFrame = frames_ + i;
                 damage.loudest = std::max(damage.loudest, size);
                 huge = huge || size > kHugeSample;
-            }
-            // Clipping leaves samples at the largest value, not beyond it.
-            if (size < full || size > 1.0f) {
+                // Clipping leaves samples at the largest value, not beyond it.
                 damage.run = 0;
             } else if (++damage.run == kClippedRun) {
                 if (damage.clippedCount == 0) damage.clippedFirstFrame = frames_ + i - (kClippedRun - 1);

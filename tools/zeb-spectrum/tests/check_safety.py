@@ -202,7 +202,8 @@ def check_beyond_full_scale(work):
     # Clipped: samples at full scale, in runs of 3 or more, counted in 16-bit
     # (the largest codes, 32767 and -32768) and in float (exactly 1); a
     # full-scale sine that only touches its peaks is not clipped.
-    x = np.clip(1.5 * np.sin(2 * np.pi * 1000 * np.arange(rate) / rate), -1, 1)
+    # Five seconds of it, so that runs straddle the reads' boundaries.
+    x = np.clip(1.5 * np.sin(2 * np.pi * 1001 * np.arange(5 * rate) / rate), -1, 1)
     pcm = np.clip(np.round(x * 32768), -32768, 32767).astype(np.int16)
     scipy.io.wavfile.write("clip16.wav", rate, pcm)
     write_float_wav("clipf.wav", rate, x)
