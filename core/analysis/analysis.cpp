@@ -244,8 +244,9 @@ private:
         uint32_t beyond = 0, runs = 0;
         for (int64_t i = 0; i < count; ++i) beyond |= (bits[i] & 0x7FFFFFFFu) > kOneBits;
         for (int64_t i = 0; i + 2 < count; ++i) runs |= atFull(bits[i]) & atFull(bits[i + 1]) & atFull(bits[i + 2]);
-        const bool joins = damage.run > 0 && count > 0 && atFull(bits[0]);
-        if (beyond == 0 && runs == 0 && !joins) {
+        // A run the samples before ended in may go on here: the scalar pass
+        // follows it.
+        if (beyond == 0 && runs == 0 && damage.run == 0) {
             // The run the samples end in, of two at most.
             int64_t tail = 0;
             while (tail < std::min<int64_t>(count, 2) && atFull(bits[count - 1 - tail])) ++tail;
