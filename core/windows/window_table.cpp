@@ -153,6 +153,16 @@ std::string windowParameterRanges(WindowTable table) {
     return ranges;
 }
 
+std::string windowParameterHelp(WindowTable table) {
+    std::string help;
+    for (const WindowRow& row : table) {
+        if (!row.parameter.given()) continue;
+        if (!help.empty()) help += "; ";
+        help += windowParameterRanges(WindowTable(&row, 1)) + formatted(", default %g", row.parameter.fallback);
+    }
+    return help;
+}
+
 std::vector<double> windowCoefficients(const WindowChoice& choice, int n, bool symmetric) {
     if (n < 1) return {};
     // One point is the window's peak, as scipy has it.
