@@ -5,7 +5,7 @@
 #include "levels/level_scale.h"
 
 BlockAnalyzer::BlockAnalyzer(int order, const Window& window)
-    : order_(order), size_(1 << order), bins_(size_ / 2 + 1), windowLength_(window.length()), fft_(order) {
+    : size_(1 << order), bins_(size_ / 2 + 1), windowLength_(window.length()), fft_(order) {
     weights_ = zebsMalloc(windowLength_);
     frame_ = zebcMalloc(size_ / 2);
     spectrum_ = zebcMalloc(bins_);

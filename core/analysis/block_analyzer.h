@@ -43,7 +43,6 @@ private:
     // the window.
     void fillFrame(const float* samples);
 
-    int order_;
     int size_;
     int bins_;
     int windowLength_;
