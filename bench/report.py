@@ -492,8 +492,19 @@ def main():
             images.append(("FFT ratio over n", args.ratio_plot.split("/")[-1]))
         if args.plot:
             images.append(("FFT speed over n", args.plot.split("/")[-1]))
+        # Sections that other benchmarks add after this one's (the Python module's) stay.
+        kept = ""
+        try:
+            with open(args.performance) as f:
+                old = f.read()
+            tail = old.find("\n## ", old.find("\n## Every export") + 1)
+            if old.find("\n## Every export") >= 0 and tail >= 0:
+                kept = old[tail:]
+        except OSError:
+            pass
         with open(args.performance, "w") as f:
-            f.write(performance(context, rows, samples, read_run(args.run), read_load(args.load), images))
+            f.write(performance(context, rows, samples, read_run(args.run), read_load(args.load), images)
+                    + kept)
 
 
 if __name__ == "__main__":

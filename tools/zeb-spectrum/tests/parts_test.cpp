@@ -1,6 +1,7 @@
 // Unit checks of zeb-spectrum's parts that need no audio file: time texts,
 // frequency axes and the bins behind their pixels, label placement, the .npy
-// writer and the windows' sums. Each failure prints what was expected.
+// writer. Each failure prints what was expected. (The windows' sums are
+// tested with the window table, in core/tests.)
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,8 +14,8 @@
 #include "frequency_scale.h"
 #include "label_layout.h"
 #include "npy_writer.h"
+#include "output_size.h"
 #include "time_text.h"
-#include "window_function.h"
 
 namespace {
 
@@ -285,36 +286,56 @@ void npyFile() {
     fclose(file);
 }
 
-void windowSumsMatchTheirBandwidths() {
-    // Equivalent noise bandwidths of long windows, in bins (Harris 1978,
-    // Heinzel et al. 2002), and the coherent gain of the cosine sums (a0).
+// The spectrogram's CSV size, worked out beforehand, against the lines
+// themselves printed as the tool prints them: exact where every level is
+// as wide as the floor's, an upper bound where levels are narrower.
+void spectrogramCsvSize() {
     const struct {
-        const char* name;
-        double enbw, gain;
-    } table[] = {{"rect", 1.0, 1.0},           {"hann", 1.5, 0.5},           {"hamming", 1.3628, 0.54},
-                 {"blackman", 1.7268, 0.42},   {"blackman-harris", 2.0044, 0.35875},
-                 {"flattop", 3.7702, 0.21557895}, {"kaiser:0", 1.0, 1.0}};
-    for (const auto& row : table) {
-        WindowChoice choice;
-        check(parseWindow(row.name, choice), std::string("parseWindow(\"") + row.name + "\")");
-        const std::vector<double> w = windowCoefficients(choice, 1 << 14);
-        const std::vector<float> values(w.begin(), w.end());
-        const WindowSums sums = windowSums(values);
-        check(fabs(sums.enbw() - row.enbw) < 2e-3 * row.enbw,
-              std::string(row.name) + text(": ENBW %.5f bins, expected %.4f", sums.enbw(), row.enbw));
-        check(fabs(sums.coherentGain() - row.gain) < 1e-3,
-              std::string(row.name) + text(": coherent gain %.5f, expected %.5f", sums.coherentGain(), row.gain));
-        check(fabs(w.front() - w.back()) < 1e-12 && fabs(w[100] - w[w.size() - 101]) < 1e-12,
-              std::string(row.name) + ": not symmetric");
+        int64_t blocks;
+        double firstTime, timeStep;
+        int firstBin, lastBin;
+        double binHz;
+        int streams;
+    } cases[] = {
+        {1, 0.5, 0.01, 0, 0, 1.0, 1},                  // one line
+        {2000, 0.0116, 0.0058, 0, 512, 43.06640625, 1}, // times and frequencies pass 1, 10, 100, 1000, 10000
+        {150, 9.9, 0.0625, 3, 700, 15.625, 2},         // two streams, from a bin above 0
+        {40, 99.95, 0.01, 100, 140, 0.5, 3},           // times pass 100
+    };
+    for (const auto& c : cases) {
+        SpectrogramShape shape;
+        shape.blocks = c.blocks;
+        shape.firstTime = c.firstTime;
+        shape.timeStep = c.timeStep;
+        shape.firstBin = c.firstBin;
+        shape.lastBin = c.lastBin;
+        shape.binHz = c.binHz;
+        shape.streams = c.streams;
+        int64_t floor = 0, louder = 0;
+        char line[256];
+        for (int64_t b = 0; b < c.blocks; ++b)
+            for (int k = c.firstBin; k <= c.lastBin; ++k) {
+                const double time = c.firstTime + b * c.timeStep, hz = k * c.binHz;
+                int n = snprintf(line, sizeof line, "%.5f,%.4f", time, hz);
+                floor += n + 1;
+                louder += n + 1;
+                for (int o = 0; o < c.streams; ++o) {
+                    floor += snprintf(line, sizeof line, ",%.4f", -200.0);
+                    louder += snprintf(line, sizeof line, ",%.4f", -3.5 - o);
+                }
+            }
+        const int64_t estimate = spectrogramCsvBytes(shape);
+        const std::string what = text("%g blocks of bins %g..", static_cast<double>(c.blocks), c.firstBin) +
+                                 text("%g, %g streams: ", c.lastBin, c.streams);
+        check(estimate == floor, what + text("estimated %.0f bytes, at the floor %.0f", static_cast<double>(estimate),
+                                             static_cast<double>(floor)));
+        check(estimate >= louder, what + text("estimated %.0f bytes, louder %.0f", static_cast<double>(estimate),
+                                              static_cast<double>(louder)));
+        check(spectrogramNpyBytes(shape) == 128 + c.blocks * c.streams * (c.lastBin - c.firstBin + 1) * 4,
+              what + ".npy size");
     }
-    // Kaiser with beta 8.6: the window's edge is 1 / I0(8.6).
-    WindowChoice kaiser;
-    check(parseWindow("kaiser:8.6", kaiser) && kaiser.kind == WindowKind::Kaiser && kaiser.beta == 8.6, "kaiser:8.6");
-    const std::vector<double> k = windowCoefficients(kaiser, 1025);
-    check(fabs(k[0] - 1.0 / 750.46115956) < 1e-6 && fabs(k[512] - 1.0) < 1e-15, text("kaiser:8.6 edge %.8g", k[0]));
-    WindowChoice choice;
-    for (const char* bad : {"", "hanning", "kaiser:", "kaiser:-1", "kaiser:101", "kaiser:x", "hann:3", "Kaiser"})
-        check(!parseWindow(bad, choice), std::string("parseWindow(\"") + bad + "\") accepted");
+    check(decimalSize(3700000000) == "3.7 GB" && decimalSize(280000) == "280.0 kB" && decimalSize(12) == "12 bytes",
+          "decimalSize: " + decimalSize(3700000000) + ", " + decimalSize(280000) + ", " + decimalSize(12));
 }
 
 }  // namespace
@@ -325,7 +346,7 @@ int main() {
     binsBehindPixels();
     labelPlacement();
     npyFile();
-    windowSumsMatchTheirBandwidths();
+    spectrogramCsvSize();
     if (failures > 0) {
         printf("%d checks failed\n", failures);
         return 1;
