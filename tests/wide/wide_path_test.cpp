@@ -5,6 +5,7 @@
 // four rounding modes) with the x87 at 24 and 64 bits.
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <string>
@@ -201,6 +202,17 @@ std::vector<uint32_t> makeInput(const InputClass& inputClass, int n, uint32_t se
     std::vector<uint32_t> v(static_cast<size_t>(n));
     for (uint32_t& x : v) x = inputClass.element(rng);
     return v;
+}
+
+// What the load chose and every test leaves behind: the wide kernels where
+// the processor and the system allow them, the SSE2 ones where the suite
+// runs with ZEB_TEST_WIDE=0 (which must reach the library, under Wine too).
+TEST(WidePathLoad, TheKernelsBoundAreTheProcessorsChoiceOrTheSuitesRequest) {
+    if (zebtest::nativeTier() != 5) GTEST_SKIP() << "tier 5 is not this processor's tier";
+    const char* request = getenv("ZEB_TEST_WIDE");
+    const bool sse2Requested = request != nullptr && request[0] == '0';
+    EXPECT_EQ(zebTestBoundTier(), 5);
+    EXPECT_EQ(zebTestWidePath(), sse2Requested ? 0 : zebTestWideSupported());
 }
 
 TEST_F(WidePathTest, TierFiveBindsTheWideKernelsExactlyWhereTheProcessorHoldsTheAvxState) {
