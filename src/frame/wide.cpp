@@ -7,6 +7,7 @@
 #include "arith/kernels.h"
 #include "elem/kernels.h"
 #include "fft/kernels.h"
+#include "vec/kernels.h"
 
 namespace zeb {
 

@@ -42,7 +42,13 @@
                      const FloatComplex* subTable, ThreadContext* context),                       \
                     (samps, n, forward, table, subTable, context), avx2)                          \
     ZEB_WIDE_KERNEL(fftBitRevPermute, void, (FloatComplex* samps, intptr_t n, const int32_t* bitRev), \
-                    (samps, n, bitRev), sse2)
+                    (samps, n, bitRev), sse2)                                                     \
+    ZEB_WIDE_KERNEL(threshFloatKernel, void, (float* vec, int32_t len, uint32_t threshBits, bool floor), \
+                    (vec, len, threshBits, floor), avx2)                                          \
+    ZEB_WIDE_KERNEL(threshShortKernel, void, (int16_t* vec, int32_t len, int16_t thresh, bool floor), \
+                    (vec, len, thresh, floor), sse2)                                              \
+    ZEB_WIDE_KERNEL(maxKernel, float, (const float* vec, int32_t len), (vec, len), sse2)          \
+    ZEB_WIDE_KERNEL(minKernel, float, (const float* vec, int32_t len), (vec, len), sse2)
 
 namespace zeb {
 

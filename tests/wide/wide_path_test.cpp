@@ -52,6 +52,8 @@ const WideOperation kWideOperations[] = {
     {"zebsbMpy2", true, false, [](float* a, const float* b, float, int n) { zebsbMpy2(b, a, n); }},
     {"zebcbMpy2", true, false,
      [](float* a, const float* b, float, int n) { if (n / 2 > 0) zebcbMpy2(complexAt(b), complexAt(a), n / 2); }},
+    {"zebsbThresh1 (THRESH_LT)", false, true, [](float* a, const float*, float s, int n) { zebsbThresh1(a, n, s, THRESH_LT); }},
+    {"zebsbThresh1 (THRESH_GT)", false, true, [](float* a, const float*, float s, int n) { zebsbThresh1(a, n, s, THRESH_GT); }},
 };
 
 // The scalars tried with exports that take one.
