@@ -2,6 +2,7 @@
 // (halvozeb/__init__.py) turns keywords and dtypes into these calls.
 #include <pybind11/pybind11.h>
 
+#include "archive/archive_binding.h"
 #include "transforms.h"
 #include "vectors.h"
 
@@ -9,4 +10,5 @@ PYBIND11_MODULE(_core, m) {
   m.doc() = "The HalvoZEB exports over numpy arrays (see the halvozeb package).";
   halvozeb::registerVectors(m);
   halvozeb::registerTransforms(m);
+  halvozeb::registerArchive(m);
 }

@@ -1,0 +1,104 @@
+#include "block_power.h"
+
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "../real_split.h"
+
+namespace halvozeb::archive {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+int log2Exact(int64_t n) {
+  int order = 0;
+  while ((int64_t{1} << order) < n) ++order;
+  return order;
+}
+
+double sumOfSquares(const std::vector<float>& w) {
+  double sum = 0;
+  for (float v : w) sum += static_cast<double>(v) * v;
+  return sum;
+}
+
+}  // namespace
+
+std::vector<float> periodicHann(int64_t n) {
+  std::vector<float> w(static_cast<std::size_t>(n));
+  for (int64_t k = 0; k < n; ++k)
+    w[k] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(k) / static_cast<double>(n)));
+  return w;
+}
+
+AlignedComplex::AlignedComplex(int64_t n) : data_(nullptr) {
+  if (n <= 0 || n > INT32_MAX) throw std::length_error("transform length out of range");
+  data_ = zebcMalloc(static_cast<int32_t>(n));
+  if (!data_) throw std::bad_alloc();
+}
+
+BlockPower::BlockPower(int64_t n)
+    : n_(n), order_(log2Exact(n) - 1), window_(periodicHann(n)), packed_(n / 2),
+      spectrum_(static_cast<std::size_t>(n / 2 + 1)) {
+  if (n < 4 || (n & (n - 1)) != 0) throw std::invalid_argument("the block length must be a power of two >= 4");
+  windowSquares_ = sumOfSquares(window_);
+}
+
+void BlockPower::add(const float* x, double* sums) {
+  const int64_t m = n_ / 2;
+  FloatComplex* z = packed_.data();
+  for (int64_t k = 0; k < m; ++k) {
+    z[k].re = x[2 * k] * window_[2 * k];
+    z[k].im = x[2 * k + 1] * window_[2 * k + 1];
+  }
+  zebcFft(z, order_, FFT_FORWARD);
+  splitForward(reinterpret_cast<const Complex*>(z), spectrum_.data(), n_);
+  for (int64_t k = 0; k <= m; ++k) {
+    const double re = spectrum_[k].real(), im = spectrum_[k].imag();
+    sums[k] += re * re + im * im;
+  }
+}
+
+ChirpBlockPower::ChirpBlockPower(int64_t n)
+    : n_(n), m_(int64_t{1} << log2Exact(2 * n - 1)), order_(log2Exact(2 * n - 1)), window_(periodicHann(n)),
+      chirp_(static_cast<std::size_t>(n)), chirpSpectrum_(m_), work_(m_) {
+  if (n < 2) throw std::invalid_argument("the block length must be at least 2");
+  windowSquares_ = sumOfSquares(window_);
+  // j^2 mod 2n keeps the angle exact for long blocks.
+  for (int64_t j = 0; j < n; ++j) {
+    const double angle = kPi * static_cast<double>((j * j) % (2 * n)) / static_cast<double>(n);
+    chirp_[j] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+  }
+  FloatComplex* b = chirpSpectrum_.data();
+  for (int64_t j = 0; j < m_; ++j) b[j] = {0.0f, 0.0f};
+  for (int64_t j = 0; j < n; ++j) {
+    b[j] = {chirp_[j].real(), chirp_[j].imag()};
+    if (j > 0) b[m_ - j] = b[j];
+  }
+  zebcFft(b, order_, FFT_FORWARD);
+}
+
+void ChirpBlockPower::add(const float* x, double* sums) {
+  FloatComplex* a = work_.data();
+  for (int64_t j = 0; j < n_; ++j) {
+    const float v = x[j] * window_[j];
+    a[j] = {v * chirp_[j].real(), -v * chirp_[j].imag()};
+  }
+  for (int64_t j = n_; j < m_; ++j) a[j] = {0.0f, 0.0f};
+  zebcFft(a, order_, FFT_FORWARD);
+  const FloatComplex* b = chirpSpectrum_.data();
+  for (int64_t j = 0; j < m_; ++j) {
+    const float re = a[j].re * b[j].re - a[j].im * b[j].im;
+    const float im = a[j].re * b[j].im + a[j].im * b[j].re;
+    a[j] = {re, im};
+  }
+  zebcFft(a, order_, FFT_INVERSE);
+  // |conj(c[k]) y[k]| = |y[k]|: the last chirp factor does not change the power.
+  for (int64_t k = 0; k <= n_ / 2; ++k) {
+    const double re = a[k].re, im = a[k].im;
+    sums[k] += re * re + im * im;
+  }
+}
+
+}  // namespace halvozeb::archive

@@ -1,0 +1,73 @@
+// The power spectrum of one block: the periodic Hann window, a transform,
+// |X[k]|^2 for k = 0..n/2 added to a row of double sums. Scaling to a
+// density is left to the caller, which knows the window's sum of squares.
+#pragma once
+
+#include <HalvoZEB.h>
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace halvozeb::archive {
+
+// w[k] = 0.5 - 0.5 cos(2 pi k / n), the periodic window of scipy's "hann".
+std::vector<float> periodicHann(int64_t n);
+
+class AlignedComplex {
+ public:
+  explicit AlignedComplex(int64_t n);
+  ~AlignedComplex() { zebFree(data_); }
+  AlignedComplex(const AlignedComplex&) = delete;
+  AlignedComplex& operator=(const AlignedComplex&) = delete;
+  FloatComplex* data() { return data_; }
+  const FloatComplex* data() const { return data_; }
+
+ private:
+  FloatComplex* data_;
+};
+
+// Blocks of a power-of-two length n >= 4: the real transform through the
+// complex transform of n/2 points and the split.
+class BlockPower {
+ public:
+  explicit BlockPower(int64_t n);
+  int64_t length() const { return n_; }
+  int64_t bins() const { return n_ / 2 + 1; }
+  double windowSquares() const { return windowSquares_; }
+  void add(const float* samples, double* sums);
+
+ private:
+  int64_t n_;
+  int order_;  // of the n/2-point transform
+  std::vector<float> window_;
+  double windowSquares_ = 0;
+  AlignedComplex packed_;
+  std::vector<std::complex<float>> spectrum_;
+};
+
+// Blocks of any length n >= 2 (the 1 Hz spectrum: n = the sample rate), by
+// the chirp transform: X[k] = conj(c[k]) sum_j x[j] conj(c[j]) c[k - j] with
+// c[j] = e^(i pi j^2 / n), the sum a circular convolution of a power-of-two
+// length m >= 2n - 1 done with two transforms (the chirp's is kept). Exact
+// up to float rounding, so the bins are those of an n-point DFT.
+class ChirpBlockPower {
+ public:
+  explicit ChirpBlockPower(int64_t n);
+  int64_t length() const { return n_; }
+  int64_t bins() const { return n_ / 2 + 1; }
+  double windowSquares() const { return windowSquares_; }
+  void add(const float* samples, double* sums);
+
+ private:
+  int64_t n_;
+  int64_t m_;
+  int order_;
+  std::vector<float> window_;
+  double windowSquares_ = 0;
+  std::vector<std::complex<float>> chirp_;  // c[j], j = 0..n-1
+  AlignedComplex chirpSpectrum_;            // transform of c over the circle of m
+  AlignedComplex work_;
+};
+
+}  // namespace halvozeb::archive
