@@ -1,0 +1,137 @@
+"""One run: the sources found and planned, cached sums taken, the missing
+tasks computed, everything combined in time order, the products written."""
+
+import dataclasses
+import os
+import tempfile
+from typing import List, Optional, Tuple
+
+from . import engine
+from .cache import SumsCache
+from .combine import combine
+from .discovery import ArchiveError, find_sources
+from .parameters import Parameters
+from .planning import plan_tasks
+from .products import derive
+from .progress import Progress
+
+EXIT_OK = 0
+EXIT_FAILED = 1
+EXIT_USAGE = 2
+EXIT_PROBLEMS = 3
+
+
+@dataclasses.dataclass
+class Outcome:
+    status: int
+    problems: List[Tuple[str, str]]
+    computed: int = 0      # tasks computed in this run
+    cached: int = 0        # tasks taken from the cache
+    pictures: Tuple[str, ...] = ()
+
+
+def picture_paths(output):
+    stem = output[:-3] if output.endswith(".nc") else output
+    return stem + "-ltsa.png", stem + "-percentiles.png"
+
+
+def check_writable(output):
+    directory = os.path.dirname(os.path.abspath(output))
+    if os.path.isdir(output):
+        raise ArchiveError("%s: is a directory, not a file name" % output, usage=False)
+    if not os.path.isdir(directory):
+        raise ArchiveError("%s: the directory %s does not exist" % (output, directory), usage=False)
+    try:
+        handle, probe = tempfile.mkstemp(dir=directory, prefix="." + os.path.basename(output) + ".")
+        os.close(handle)
+        os.unlink(probe)
+    except OSError as error:
+        raise ArchiveError("%s: cannot write in %s (%s)" % (output, directory, error.strerror or error),
+                           usage=False)
+
+
+def _save_picture(draw, products, params, path, title):
+    directory = os.path.dirname(os.path.abspath(path))
+    handle, temporary = tempfile.mkstemp(dir=directory, prefix="." + os.path.basename(path) + ".", suffix=".png")
+    os.close(handle)
+    try:
+        draw(products, params, temporary, title)
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
+def run_archive(inputs, output, params: Parameters = Parameters(), workers: Optional[int] = None,
+                scheduler: Optional[str] = None, time_pattern=None, utc_offset_hours=0.0, manifest=None,
+                pictures=True, progress=None, use_cache=True, title=None) -> Outcome:
+    """Raises ArchiveError for input that stops the run before any work.
+    workers=0 computes in this process; otherwise a Dask cluster runs the tasks."""
+    from . import netcdf, pictures as drawing
+
+    check_writable(output)
+    sources = find_sources(list(inputs), time_pattern, utc_offset_hours, manifest)
+    plan = plan_tasks(sources, params)
+    cache = SumsCache.for_output(output)
+    results = [None] * len(plan.stretches)
+    outcome = Outcome(EXIT_OK, [])
+    missing = []
+    for index, stretch in enumerate(plan.stretches):
+        cached = cache.load(stretch, params) if use_cache else None
+        if cached is not None:
+            results[index] = cached
+            outcome.cached += 1
+        else:
+            missing.append(index)
+    bar = progress if progress is not None else Progress(len(plan.stretches), sum(s.seconds for s in plan.stretches))
+    bar.files = outcome.cached
+    bar.seconds = sum(plan.stretches[i].seconds for i in range(len(plan.stretches)) if results[i] is not None)
+    bar.show(force=True)
+    todo = [plan.stretches[i] for i in missing]
+
+    def on_result(position, result):
+        index = missing[position]
+        results[index] = result
+        if "error" not in result and use_cache:
+            cache.store(plan.stretches[index], params, result)
+        outcome.computed += 1
+        bar.advance(plan.stretches[index].seconds)
+
+    if todo:
+        if workers == 0:
+            engine.run_in_process(todo, params, on_result)
+        else:
+            engine.run_on_dask(todo, params, on_result, workers=workers, scheduler=scheduler)
+    bar.finish()
+
+    problems = list(plan.problems)
+    failed = set()
+    for stretch, result in zip(plan.stretches, results):
+        if "error" in result:
+            if stretch.path not in failed:
+                problems.append((stretch.path, "cannot be read: %s" % result["error"]))
+                failed.add(stretch.path)
+        elif result["ended_early"]:
+            problems.append((stretch.path, "ends early (premature EOF): %.3f s read of %.3f s its header gives"
+                             % ((stretch.begin + result["frames_read"]) / stretch.sample_rate,
+                                stretch.end / stretch.sample_rate)))
+    for entry in plan.files:
+        if entry.path in failed:
+            entry.used = False
+    good = [None if (r is None or "error" in r) else r for r in results]
+    combined = combine(good, params.hmd)
+    outcome.problems = problems
+    if combined is None:
+        raise ArchiveError("no audio could be read (%s)" % ("; ".join("%s: %s" % p for p in problems) or "no files"),
+                           usage=False)
+    products = derive(combined, params, plan.sample_rate)
+    netcdf.write_atomically(netcdf.dataset(products, params, plan, problems), output)
+    if pictures:
+        name = title or os.path.basename(output)
+        paths = picture_paths(output)
+        _save_picture(drawing.draw_ltsa, products, params, paths[0], name)
+        _save_picture(drawing.draw_percentiles, products, params, paths[1], name)
+        outcome.pictures = paths
+    outcome.status = EXIT_PROBLEMS if problems else EXIT_OK
+    return outcome
