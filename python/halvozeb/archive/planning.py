@@ -74,6 +74,9 @@ def plan_tasks(sources, params: Parameters) -> Plan:
         if params.channel > info["channels"]:
             problems.append((source.path, "has no channel %d (it has %d)" % (params.channel, info["channels"])))
             continue
+        if info["truncation"]:
+            problems.append((source.path, "is shorter than its header says (premature EOF; %s); the %.3f s "
+                             "there are used" % (" ".join(info["truncation"].split()), entry.seconds)))
         if info["frames"] == 0:
             problems.append((source.path, "holds no audio"))
             continue

@@ -45,6 +45,7 @@ py::dict probe(const std::string& path) {
   result["sample_rate"] = info.sampleRate;
   result["channels"] = info.channels;
   result["format"] = info.format;
+  result["truncation"] = info.truncation;
   return result;
 }
 

@@ -33,6 +33,19 @@ SNDFILE* openAudio(const std::string& path, AudioInfo& info) {
   info.sampleRate = sf.samplerate;
   info.channels = sf.channels;
   info.format = formatName(sf.format);
+  char log[8192] = {};
+  sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+  const std::string text(log);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (line.find("(should be") != std::string::npos && line.rfind("RIFF", 0) != 0 && line.rfind("FORM", 0) != 0) {
+      info.truncation = line;
+      break;
+    }
+    at = end + 1;
+  }
   return file;
 }
 

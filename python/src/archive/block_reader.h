@@ -16,6 +16,10 @@ struct AudioInfo {
   int sampleRate = 0;
   int channels = 0;
   std::string format;  // "WAV PCM_16" and the like
+  // libsndfile's note when a chunk is shorter than the header says (a file
+  // cut short: "data : 1920000 (should be 639946)"); frames then counts
+  // what is there.
+  std::string truncation;
 };
 
 // Opens the file only for its header; throws std::runtime_error with
