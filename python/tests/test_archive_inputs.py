@@ -17,6 +17,9 @@ from archive_fixtures import archive, signal, utc_ns, write
 
 RATE = 8000
 FAST = Parameters(hmd=False, nperseg=256)
+# The 1 Hz spectrum's chirp transforms take minutes under emulation; there
+# the runs below go without it (the caching and combining are the same code).
+WITH_HMD = not os.environ.get("HALVOZEB_EXPECT_LIBRARY")
 
 
 @pytest.mark.parametrize("name,expected", [
@@ -183,7 +186,7 @@ class Interrupt(Exception):
 
 def test_interrupted_run_resumes_from_the_cache(tmp_path, monkeypatch):
     archive(tmp_path / "in", [0, 60, 120, 180, 240, 300], 60, rate=RATE)
-    params = Parameters(nperseg=512)  # with the 1 Hz spectrum, so every product is cached
+    params = Parameters(nperseg=512, hmd=WITH_HMD)  # natively every product goes through the cache
     out = str(tmp_path / "out.nc")
     original = engine.run_in_process
 
@@ -215,7 +218,7 @@ def test_interrupted_run_resumes_from_the_cache(tmp_path, monkeypatch):
 
 def test_same_bits_whatever_the_completion_order_and_stretch(tmp_path, monkeypatch):
     archive(tmp_path / "in", [0, 45, 150], [45, 100, 200], rate=RATE)
-    params = Parameters(nperseg=256, interval=20.0)
+    params = Parameters(nperseg=256, interval=20.0, hmd=WITH_HMD)
     out = str(tmp_path / "a.nc")
     run_archive([str(tmp_path / "in")], out, params, workers=0, pictures=False, use_cache=False)
     original = engine.run_in_process
@@ -225,6 +228,6 @@ def test_same_bits_whatever_the_completion_order_and_stretch(tmp_path, monkeypat
             on_result(index, engine.compute_stretch(stretches[index], p))
 
     monkeypatch.setattr(engine, "run_in_process", reversed_order)
-    cut = Parameters(nperseg=256, interval=20.0, stretch=40.0)  # tasks of two intervals each
+    cut = Parameters(nperseg=256, interval=20.0, stretch=40.0, hmd=WITH_HMD)  # tasks of two intervals each
     run_archive([str(tmp_path / "in")], str(tmp_path / "b.nc"), cut, workers=0, pictures=False, use_cache=False)
     assert_same_bits(data_of(out), data_of(str(tmp_path / "b.nc")))
