@@ -22,6 +22,7 @@ import argparse
 import multiprocessing
 import os
 import random
+import re
 import shutil
 import signal
 import socket
@@ -92,9 +93,13 @@ def run_baseline(paths, workers):
 
 
 def run_archive(directory, out, extra):
+    """The run's compute phase in seconds (the first task's submission to
+    the last result), from the command's summary line."""
     command = [sys.executable, "-m", "halvozeb.archive", directory, "-o", out, "--no-hmd", "--no-pictures",
-               "--no-cache", "-q"] + extra
-    subprocess.run(command, check=True, stderr=subprocess.DEVNULL)
+               "--no-cache"] + extra
+    summary = subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             text=True).stdout
+    return float(re.search(r"h of audio in ([0-9.]+) s", summary).group(1))
 
 
 def free_port():
@@ -160,6 +165,7 @@ def main():
     cases["zeb-archive, dask-scheduler + 2 dask-worker"] = lambda: run_archive(audio_dir, out,
                                                                                 ["--scheduler", address])
     times = {name: [] for name in cases}
+    phases = {name: [] for name in cases}
     loads = []
     try:
         for round_ in range(args.rounds):
@@ -168,8 +174,10 @@ def main():
             for name in order:
                 loads.append(load_average())
                 t = time.perf_counter()
-                cases[name]()
+                phase = cases[name]()
                 times[name].append(time.perf_counter() - t)
+                if isinstance(phase, float):
+                    phases[name].append(phase)
                 print("  round %d  %-45s %7.2f s  (load %s)" % (round_ + 1, name, times[name][-1], loads[-1]),
                       flush=True)
     finally:
@@ -183,24 +191,32 @@ def main():
         len(os.sched_getaffinity(0))))
     print("load average at the rounds' cases: first %s, last %s" % (loads[0], loads[-1]))
     print()
-    print("| case | median wall time (s) | hours of audio per second | spread |")
-    print("|---|---|---|---|")
-    medians = {}
+    print("| case | wall time (s) | h of audio / s | spread | compute phase (s) | h of audio / s |")
+    print("|---|---|---|---|---|---|")
+    medians, phase_medians = {}, {}
     for name, values in times.items():
         m = statistics.median(values)
         medians[name] = m
-        print("| %s | %.2f | %.1f | %.0f %% |" % (name, m, hours / m, 100 * (max(values) - min(values)) / m))
+        phase = "| — | — |"
+        if phases[name]:
+            phase_medians[name] = statistics.median(phases[name])
+            phase = "| %.2f | %.1f |" % (phase_medians[name], hours / phase_medians[name])
+        print("| %s | %.2f | %.1f | %.0f %% %s" % (name, m, hours / m, 100 * (max(values) - min(values)) / m, phase))
     print()
     for n in counts:
-        print("zeb-archive over the baseline on %d cores: %.1fx" % (
-            n, medians["baseline, Pool(%d)" % n] / medians["zeb-archive, LocalCluster(%d)" % n]))
+        ours = "zeb-archive, LocalCluster(%d)" % n
+        print("zeb-archive over the baseline on %d cores: %.1fx end to end, %.1fx in the compute phase" % (
+            n, medians["baseline, Pool(%d)" % n] / medians[ours], medians["baseline, Pool(%d)" % n] / phase_medians[ours]))
     if 1 in counts and 8 in counts:
-        print("zeb-archive 8 workers over 1: %.1fx; the baseline's: %.1fx" % (
-            medians["zeb-archive, LocalCluster(1)"] / medians["zeb-archive, LocalCluster(8)"],
+        one, eight = "zeb-archive, LocalCluster(1)", "zeb-archive, LocalCluster(8)"
+        print("zeb-archive 8 workers over 1: %.1fx end to end, %.1fx in the compute phase; the baseline's: %.1fx" % (
+            medians[one] / medians[eight], phase_medians[one] / phase_medians[eight],
             medians["baseline, Pool(1)"] / medians["baseline, Pool(8)"]))
     if 2 in counts:
-        print("dask-worker cluster of 2 over LocalCluster(2): %.2f of its time" % (
-            medians["zeb-archive, dask-scheduler + 2 dask-worker"] / medians["zeb-archive, LocalCluster(2)"]))
+        ext, local = "zeb-archive, dask-scheduler + 2 dask-worker", "zeb-archive, LocalCluster(2)"
+        print("dask-worker cluster of 2 over LocalCluster(2): %.2f of its compute phase (%.2f of its wall time, "
+              "which includes the local cluster's start)" % (phase_medians[ext] / phase_medians[local],
+                                                             medians[ext] / medians[local]))
     long_path = os.path.join(args.dir, "sixty-minutes.wav")
     subprocess.run(["sox"] + paths[:6] + [long_path], check=True)
     print()

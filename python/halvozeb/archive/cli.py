@@ -149,8 +149,13 @@ def main(argv=None):
     for path, reason in outcome.problems:
         sys.stderr.write("%s: %s: %s\n" % (PROGRAM, path, reason))
     if not args.quiet:
-        sys.stdout.write("%s: %d tasks computed, %d from the cache; wrote %s%s\n" % (
-            PROGRAM, outcome.computed, outcome.cached, args.output,
+        rate = ""
+        if outcome.computed and outcome.compute_time > 0:
+            hours = outcome.computed_seconds / 3600.0
+            rate = " (%.2f h of audio in %.2f s, %.1f h/s)" % (hours, outcome.compute_time,
+                                                              hours / outcome.compute_time)
+        sys.stdout.write("%s: %d tasks computed%s, %d from the cache; wrote %s%s\n" % (
+            PROGRAM, outcome.computed, rate, outcome.cached, args.output,
             "".join(", " + p for p in outcome.pictures)))
     if outcome.problems:
         sys.stderr.write("%s: finished with %d problem%s\n" % (PROGRAM, len(outcome.problems),

@@ -1,8 +1,11 @@
 """Running the tasks: in this process (workers=0), on a local Dask cluster
 of worker processes, or on an existing cluster (a scheduler's address).
-Results come back as they finish; the caller keeps them by task index."""
+Results come back as they finish; the caller keeps them by task index. Both
+runners return the seconds from the first task's submission to the last
+result (the cluster's start left out)."""
 
 import os
+import time
 
 from .compute import compute_stretch
 
@@ -15,8 +18,10 @@ def default_workers():
 
 
 def run_in_process(stretches, params, on_result):
+    began = time.perf_counter()
     for index, stretch in enumerate(stretches):
         on_result(index, compute_stretch(stretch, params))
+    return time.perf_counter() - began
 
 
 def run_on_dask(stretches, params, on_result, workers=None, scheduler=None):
@@ -33,6 +38,7 @@ def run_on_dask(stretches, params, on_result, workers=None, scheduler=None):
                                silence_logs=logging.ERROR)
         client = Client(cluster)
     try:
+        began = time.perf_counter()
         futures = client.map(compute_stretch, stretches, params=params, pure=False, retries=2)
         index_of = {future.key: index for index, future in enumerate(futures)}
         for future in as_completed(futures):
@@ -43,6 +49,7 @@ def run_on_dask(stretches, params, on_result, workers=None, scheduler=None):
                 result = {"error": "the task failed: %s: %s" % (type(error).__name__, error)}
             on_result(index, result)
             future.release()
+        return time.perf_counter() - began
     finally:
         client.close()
         if cluster is not None:

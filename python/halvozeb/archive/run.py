@@ -27,6 +27,8 @@ class Outcome:
     problems: List[Tuple[str, str]]
     computed: int = 0      # tasks computed in this run
     cached: int = 0        # tasks taken from the cache
+    computed_seconds: float = 0.0   # audio in the computed tasks
+    compute_time: float = 0.0       # wall time from the first task's submission to the last result
     pictures: Tuple[str, ...] = ()
 
 
@@ -98,11 +100,13 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
         outcome.computed += 1
         bar.advance(plan.stretches[index].seconds)
 
+    outcome.computed_seconds = sum(s.seconds for s in todo)
     if todo:
         if workers == 0:
-            engine.run_in_process(todo, params, on_result)
+            outcome.compute_time = engine.run_in_process(todo, params, on_result) or 0.0
         else:
-            engine.run_on_dask(todo, params, on_result, workers=workers, scheduler=scheduler)
+            outcome.compute_time = engine.run_on_dask(todo, params, on_result, workers=workers,
+                                                      scheduler=scheduler) or 0.0
     bar.finish()
 
     problems = list(plan.problems)
