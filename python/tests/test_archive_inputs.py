@@ -231,3 +231,17 @@ def test_same_bits_whatever_the_completion_order_and_stretch(tmp_path, monkeypat
     cut = Parameters(nperseg=256, interval=20.0, stretch=40.0, hmd=WITH_HMD)  # tasks of two intervals each
     run_archive([str(tmp_path / "in")], str(tmp_path / "b.nc"), cut, workers=0, pictures=False, use_cache=False)
     assert_same_bits(data_of(out), data_of(str(tmp_path / "b.nc")))
+
+
+def test_progress_counts_files_and_hours(tmp_path):
+    import io
+    from halvozeb.archive.progress import Progress
+    archive(tmp_path / "in", [0, 3600], [90, 30], rate=RATE)
+    stream = io.StringIO()
+    bar = Progress(0, 0, stream=stream, enabled=True, every=0.0)
+    cut = Parameters(hmd=False, nperseg=256, stretch=60.0)  # the first file in two tasks
+    run_archive([str(tmp_path / "in")], str(tmp_path / "out.nc"), cut, workers=0, pictures=False, progress=bar)
+    lines = stream.getvalue().split("\r")
+    assert "] 2/2 files, 0.0/0.0 h of audio" in lines[-1] and lines[-1].endswith("\n")
+    assert bar.seconds == 120 and bar.files == 2
+    assert any("0/2 files" in line for line in lines) and any("1/2 files" in line for line in lines)

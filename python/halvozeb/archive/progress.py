@@ -5,7 +5,8 @@ import time
 
 
 class Progress:
-    def __init__(self, files, seconds, stream=None, enabled=None):
+    def __init__(self, files, seconds, stream=None, enabled=None, every=0.2):
+        self.every = every  # seconds between redraws
         self.stream = stream or sys.stderr
         self.enabled = self.stream.isatty() if enabled is None else enabled
         self.total_files, self.total_seconds = files, seconds
@@ -15,8 +16,8 @@ class Progress:
         self.began = time.monotonic()
         self.last = 0.0
 
-    def advance(self, seconds, computed=True):
-        self.files += 1
+    def advance(self, seconds, file_done=True, computed=True):
+        self.files += int(file_done)
         self.seconds += seconds
         if computed:
             self.computed_seconds += seconds
@@ -26,7 +27,7 @@ class Progress:
         if not self.enabled:
             return
         now = time.monotonic()
-        if not force and now - self.last < 0.2 and self.files < self.total_files:
+        if not force and now - self.last < self.every and self.files < self.total_files:
             return
         self.last = now
         share = self.seconds / self.total_seconds if self.total_seconds else 1.0
@@ -34,11 +35,11 @@ class Progress:
         filled = int(round(share * width))
         elapsed = now - self.began
         left = "--:--"
-        remaining = self.total_seconds - self.seconds
+        remaining = max(0.0, self.total_seconds - self.seconds)
         if self.computed_seconds > 0 and elapsed > 0:
             rest = remaining / (self.computed_seconds / elapsed)
             left = "%d:%02d:%02d" % (rest // 3600, rest % 3600 // 60, rest % 60)
-        self.stream.write("\r[%s%s] %d/%d tasks, %.1f/%.1f h of audio, %s left " % (
+        self.stream.write("\r[%s%s] %d/%d files, %.1f/%.1f h of audio, %s left " % (
             "#" * filled, " " * (width - filled), self.files, self.total_files, self.seconds / 3600.0,
             self.total_seconds / 3600.0, left))
         self.stream.flush()

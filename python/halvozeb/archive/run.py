@@ -86,8 +86,14 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
             outcome.cached += 1
         else:
             missing.append(index)
-    bar = progress if progress is not None else Progress(len(plan.stretches), sum(s.seconds for s in plan.stretches))
-    bar.files = outcome.cached
+    remaining = {}  # stretches still to come per file
+    for index in missing:
+        path = plan.stretches[index].path
+        remaining[path] = remaining.get(path, 0) + 1
+    paths = {s.path for s in plan.stretches}
+    bar = progress if progress is not None else Progress(0, 0)
+    bar.total_files, bar.total_seconds = len(paths), sum(s.seconds for s in plan.stretches)
+    bar.files = len(paths) - len(remaining)
     bar.seconds = sum(plan.stretches[i].seconds for i in range(len(plan.stretches)) if results[i] is not None)
     bar.show(force=True)
     todo = [plan.stretches[i] for i in missing]
@@ -98,7 +104,9 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
         if "error" not in result and use_cache:
             cache.store(plan.stretches[index], params, result)
         outcome.computed += 1
-        bar.advance(plan.stretches[index].seconds)
+        path = plan.stretches[index].path
+        remaining[path] -= 1
+        bar.advance(plan.stretches[index].seconds, file_done=remaining[path] == 0)
 
     outcome.computed_seconds = sum(s.seconds for s in todo)
     if todo:
