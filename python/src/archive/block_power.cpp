@@ -79,12 +79,7 @@ ChirpBlockPower::ChirpBlockPower(int64_t n)
   zebcFft(b, order_, FFT_FORWARD);
 }
 
-void ChirpBlockPower::add(const float* x, double* sums) {
-  FloatComplex* a = work_.data();
-  for (int64_t j = 0; j < n_; ++j) {
-    const float v = x[j] * window_[j];
-    a[j] = {v * chirp_[j].real(), -v * chirp_[j].imag()};
-  }
+void ChirpBlockPower::convolve(FloatComplex* a) {
   for (int64_t j = n_; j < m_; ++j) a[j] = {0.0f, 0.0f};
   zebcFft(a, order_, FFT_FORWARD);
   const FloatComplex* b = chirpSpectrum_.data();
@@ -94,10 +89,39 @@ void ChirpBlockPower::add(const float* x, double* sums) {
     a[j] = {re, im};
   }
   zebcFft(a, order_, FFT_INVERSE);
+}
+
+void ChirpBlockPower::add(const float* x, double* sums) {
+  FloatComplex* a = work_.data();
+  for (int64_t j = 0; j < n_; ++j) {
+    const float v = x[j] * window_[j];
+    a[j] = {v * chirp_[j].real(), -v * chirp_[j].imag()};
+  }
+  convolve(a);
   // |conj(c[k]) y[k]| = |y[k]|: the last chirp factor does not change the power.
   for (int64_t k = 0; k <= n_ / 2; ++k) {
     const double re = a[k].re, im = a[k].im;
     sums[k] += re * re + im * im;
+  }
+}
+
+void ChirpBlockPower::addPair(const float* x1, const float* x2, double* sums) {
+  FloatComplex* a = work_.data();
+  for (int64_t j = 0; j < n_; ++j) {
+    const float u = x1[j] * window_[j], v = x2[j] * window_[j];
+    const float c = chirp_[j].real(), d = chirp_[j].imag();
+    a[j] = {u * c + v * d, v * c - u * d};  // (u + iv) conj(c[j])
+  }
+  convolve(a);
+  auto z = [&](int64_t k) {  // Z[k] = conj(c[k]) y[k]
+    const float c = chirp_[k].real(), d = chirp_[k].imag();
+    return std::complex<float>(a[k].re * c + a[k].im * d, a[k].im * c - a[k].re * d);
+  };
+  for (int64_t k = 0; k <= n_ / 2; ++k) {
+    const std::complex<float> zk = z(k), mirror = std::conj(z(k == 0 ? 0 : n_ - k));
+    const std::complex<float> even = zk + mirror, odd = zk - mirror;  // 2 X1[k], 2i X2[k]
+    const double er = even.real(), ei = even.imag(), orr = odd.real(), oi = odd.imag();
+    sums[k] += 0.25 * (er * er + ei * ei) + 0.25 * (orr * orr + oi * oi);
   }
 }
 

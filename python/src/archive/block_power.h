@@ -58,8 +58,14 @@ class ChirpBlockPower {
   int64_t bins() const { return n_ / 2 + 1; }
   double windowSquares() const { return windowSquares_; }
   void add(const float* samples, double* sums);
+  // Two blocks in one transform, as the real and imaginary parts of one
+  // complex block, their spectra parted by the symmetry of a real signal's
+  // (X1[k] = (Z[k] + conj Z[n-k]) / 2, X2[k] = (Z[k] - conj Z[n-k]) / 2i).
+  void addPair(const float* first, const float* second, double* sums);
 
  private:
+  void convolve(FloatComplex* a);
+
   int64_t n_;
   int64_t m_;
   int order_;

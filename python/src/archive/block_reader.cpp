@@ -69,7 +69,7 @@ BlockReader::BlockReader(const std::string& path, int channel, int64_t begin, in
     sf_close(file_);
     throw std::runtime_error("cannot seek to frame " + std::to_string(begin));
   }
-  interleaved_.resize(static_cast<std::size_t>(chunk_ * info_.channels));
+  if (info_.channels > 1) interleaved_.resize(static_cast<std::size_t>(chunk_ * info_.channels));
 }
 
 BlockReader::~BlockReader() { sf_close(file_); }
@@ -78,10 +78,17 @@ bool BlockReader::fill(int64_t until) {
   until = std::min(std::max(until, bufferEnd_ + chunk_), end_);
   while (bufferEnd_ < until && !ended_) {
     const int64_t want = std::min(chunk_, until - bufferEnd_);
-    const sf_count_t got = sf_readf_float(file_, interleaved_.data(), want);
     const std::size_t at = window_.size();
-    window_.resize(at + static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
-    for (sf_count_t i = 0; i < got; ++i) window_[at + i] = interleaved_[i * info_.channels + channel_];
+    sf_count_t got = 0;
+    if (info_.channels == 1) {  // straight into the window
+      window_.resize(at + static_cast<std::size_t>(want));
+      got = sf_readf_float(file_, window_.data() + at, want);
+      window_.resize(at + static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
+    } else {
+      got = sf_readf_float(file_, interleaved_.data(), want);
+      window_.resize(at + static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
+      for (sf_count_t i = 0; i < got; ++i) window_[at + i] = interleaved_[i * info_.channels + channel_];
+    }
     bufferEnd_ += std::max<sf_count_t>(got, 0);
     if (got < want) ended_ = true;
   }

@@ -75,16 +75,22 @@ IntervalSums accumulateStretch(const StretchSpec& spec) {
       const bool takeWelch = welch.more() && (!second.more() || welch.next <= second.next);
       Cursor& cursor = takeWelch ? welch : second;
       const int64_t keepFrom = std::min(welch.more() ? welch.next : pieceEnd, second.more() ? second.next : pieceEnd);
-      const float* x = reader.frames(cursor.next, cursor.length, keepFrom);
+      // The 1 s blocks go two to a transform where the piece holds two.
+      const bool pair = !takeWelch && cursor.next + cursor.hop + cursor.length <= cursor.end;
+      const int64_t span = pair ? cursor.hop + cursor.length : cursor.length;
+      const float* x = reader.frames(cursor.next, span, keepFrom);
       if (!x) break;
       if (takeWelch) {
         power.add(x, row);
         ++blocks;
+      } else if (pair) {
+        oneHertz->addPair(x, x + cursor.hop, oneHertzRow);
+        oneHertzBlocks += 2;
       } else {
         oneHertz->add(x, oneHertzRow);
         ++oneHertzBlocks;
       }
-      cursor.next += cursor.hop;
+      cursor.next += pair ? 2 * cursor.hop : cursor.hop;
     }
     // The rest of the piece, so that its audio is counted (or the early end seen).
     reader.frames(pieceEnd - 1, 1, pieceEnd - 1);
