@@ -4,6 +4,7 @@ tasks computed, everything combined in time order, the products written."""
 import dataclasses
 import os
 import tempfile
+import threading
 from typing import List, Optional, Tuple
 
 from . import engine
@@ -65,12 +66,22 @@ def _save_picture(draw, products, params, path, title):
         raise
 
 
+def _import_writers(pictures):
+    # The writers' modules take about half a second to import; that happens
+    # while the tasks run (the compiled work releases the interpreter).
+    import netCDF4  # noqa: F401
+    import xarray  # noqa: F401
+    if pictures:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot  # noqa: F401
+
+
 def run_archive(inputs, output, params: Parameters = Parameters(), workers: Optional[int] = None,
                 scheduler: Optional[str] = None, time_pattern=None, utc_offset_hours=0.0, manifest=None,
                 pictures=True, progress=None, use_cache=True, title=None) -> Outcome:
     """Raises ArchiveError for input that stops the run before any work.
     workers=0 computes in this process; otherwise a Dask cluster runs the tasks."""
-    from . import netcdf, pictures as drawing
 
     check_writable(output)
     sources = find_sources(list(inputs), time_pattern, utc_offset_hours, manifest)
@@ -109,6 +120,8 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
         bar.advance(plan.stretches[index].seconds, file_done=remaining[path] == 0)
 
     outcome.computed_seconds = sum(s.seconds for s in todo)
+    importer = threading.Thread(target=_import_writers, args=(pictures,), daemon=True)
+    importer.start()
     if todo:
         if workers == 0:
             outcome.compute_time = engine.run_in_process(todo, params, on_result) or 0.0
@@ -116,6 +129,7 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
             outcome.compute_time = engine.run_on_dask(todo, params, on_result, workers=workers,
                                                       scheduler=scheduler) or 0.0
     bar.finish()
+    importer.join()
 
     problems = list(plan.problems)
     failed = set()
@@ -137,6 +151,7 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
     if combined is None:
         raise ArchiveError("no audio could be read (%s)" % ("; ".join("%s: %s" % p for p in problems) or "no files"),
                            usage=False)
+    from . import netcdf, pictures as drawing
     products = derive(combined, params, plan.sample_rate)
     netcdf.write_atomically(netcdf.dataset(products, params, plan, problems), output)
     if pictures:
