@@ -121,8 +121,9 @@ def test_damaged_and_truncated_files_among_good_ones(tmp_path):
     assert outcome.status == 3
     problems = dict(outcome.problems)
     assert problems[paths[1]].startswith("cannot be read: ")
-    assert "shorter than its header says (premature EOF; data : " in problems[paths[2]]
-    assert "ends early (premature EOF): " in problems[paths[4]]
+    assert "shorter than its header says (premature EOF; its header gives 480000 frames, the file holds " \
+        in problems[paths[2]]
+    assert "ends early (premature EOF" in problems[paths[4]] and "16.384 s read of 60.000 s" in problems[paths[4]]
     ds = xr.open_dataset(tmp_path / "out.nc")
     effort = ds.effort.values
     assert effort[0] == 60 and effort[1] == 0 and effort[3] == 60

@@ -21,12 +21,17 @@ TOLERANCE_DB = 0.01
 RATE = 8000
 
 
+def hann(n):
+    """The symmetric Hann window, the analysis core's (and zeb-spectrum's)."""
+    return ss.get_window("hann", n, fftbins=False)
+
+
 def welch_sum(x, rate, nperseg, hop):
     """(mean periodogram, blocks) of x by scipy, without detrending."""
     blocks = 0 if len(x) < nperseg else (len(x) - nperseg) // hop + 1
     if blocks == 0:
         return None, 0
-    _, p = ss.welch(x, rate, window="hann", nperseg=nperseg, noverlap=nperseg - hop, detrend=False)
+    _, p = ss.welch(x, rate, window=hann(nperseg), nperseg=nperseg, noverlap=nperseg - hop, detrend=False)
     return p, blocks
 
 
@@ -136,7 +141,7 @@ def test_hybrid_millidecade_by_the_papers_definition(tmp_path, rate):
     files = archive(tmp_path / "in", [0], [9 if rate == 48000 else 60], rate=rate)
     (start, x), = files.values()
     _, ds = run(tmp_path, tmp_path / "in", Parameters(interval=60.0, nperseg=1024))
-    _, p1 = ss.welch(x.astype(np.float64), rate, window="hann", nperseg=rate, nfft=rate, noverlap=rate // 2,
+    _, p1 = ss.welch(x.astype(np.float64), rate, window=hann(rate), nperseg=rate, nfft=rate, noverlap=rate // 2,
                      detrend=False)
     centre, level = paper_hmd(p1, rate)
     np.testing.assert_allclose(ds.hmd_frequency.values, centre, rtol=1e-12)
@@ -168,7 +173,7 @@ def test_broadband_and_calibration(tmp_path):
     files = archive(tmp_path / "in", [0], [60], rate=RATE)
     (_, x), = files.values()
     _, ds = run(tmp_path, tmp_path / "in", Parameters(hmd=False, broadband=(100.0, 2000.0)))
-    f, p = ss.welch(x.astype(np.float64), RATE, window="hann", nperseg=1024, noverlap=512, detrend=False)
+    f, p = ss.welch(x.astype(np.float64), RATE, window=hann(1024), nperseg=1024, noverlap=512, detrend=False)
     df = f[1]
     weight = np.clip(np.minimum(f + df / 2, 2000.0) - np.maximum(f - df / 2, 100.0), 0, None)
     assert abs(ds.broadband.values[0] - db(np.sum(p * weight))) < TOLERANCE_DB

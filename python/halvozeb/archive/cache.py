@@ -38,6 +38,7 @@ class SumsCache:
             return None  # absent, or cut short by an interruption: computed again
         result["frames_read"] = int(result["frames_read"])
         result["ended_early"] = bool(result["ended_early"])
+        result["read_error"] = str(result["read_error"])
         return result
 
     def store(self, stretch, params, result):

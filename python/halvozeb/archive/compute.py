@@ -1,5 +1,6 @@
 """One task's work, where it runs (a Dask worker, or this process): the
-compiled sums of a stretch, with the 1 Hz spectrum reduced to the hybrid
+compiled sums of a stretch (the Welch density times the blocks per
+interval, from the analysis core), with the 1 Hz spectrum reduced to the hybrid
 millidecade and third-octave bands there (both are linear, so the bands of
 a sum are the sum of the bands). The result is small and deterministic."""
 
@@ -33,9 +34,10 @@ def compute_stretch(stretch, params: Parameters) -> dict:
         "interval": raw["interval"],
         "frames": raw["frames"],
         "blocks": raw["blocks"],
-        "density": one_sided(raw["power"], rate, raw["window_squares"], params.nperseg),
+        "density": raw["density"],
         "frames_read": int(raw["frames_read"]),
         "ended_early": bool(raw["ended_early"]),
+        "read_error": str(raw["read_error"]),
     }
     if params.hmd:
         density = one_sided(raw["one_hertz_power"], rate, raw["one_hertz_window_squares"], rate)

@@ -87,7 +87,7 @@ def dataset(products, params, plan, problems):
         "software_version": VERSION,
         "sample_rate": plan.sample_rate,
         "channel": params.channel,
-        "window": "hann (periodic, as scipy.signal.get_window('hann'))",
+        "window": "hann (symmetric, as scipy.signal.get_window('hann', nperseg, fftbins=False))",
         "nperseg": params.nperseg,
         "nfft": params.nperseg,
         "noverlap": params.nperseg - params.hop,
@@ -96,7 +96,7 @@ def dataset(products, params, plan, problems):
         "interval_seconds": params.interval,
         "interval_alignment": "intervals start at multiples of the interval since 1970-01-01 00:00:00 UTC",
         "averaging": "mean of the block periodograms in the interval (dB of the mean)",
-        "hmd": ("1 Hz spectrum from 1 s blocks (nfft = sample rate, periodic Hann, 50 % overlap) by a chirp "
+        "hmd": ("1 Hz spectrum from 1 s blocks (nfft = sample rate, symmetric Hann, 50 % overlap) by a chirp "
                 "transform; 1 Hz bins up to 454 Hz, millidecade bands 10^(i/1000) Hz from 455 Hz, each the "
                 "integral of the 1 Hz PSD over its edges over its width (Martin et al. 2021)") if params.hmd
                else "not computed",

@@ -34,7 +34,7 @@ class Parameters:
     def sums_key(self) -> dict:
         """What a task's sums depend on."""
         return {"interval_ns": self.interval_ns, "nperseg": self.nperseg, "hop": self.hop,
-                "channel": self.channel, "hmd": self.hmd, "window": "hann-periodic"}
+                "channel": self.channel, "hmd": self.hmd, "window": "hann-symmetric"}
 
     def calibration_db(self) -> float:
         if self.sensitivity is None:

@@ -3,7 +3,7 @@ hybrid millidecade bands, percentile spectra, broadband and third-octave
 levels, in dB (re 1 FS^2, or re 1 uPa^2 when calibrated).
 
 Conventions: the PSD is one-sided (scipy.signal.welch's scaling='density',
-periodic Hann, no detrending); an interval's spectrum is the mean of the
+the symmetric Hann window zeb-spectrum uses, no detrending); an interval's spectrum is the mean of the
 periodograms of the blocks in it (dB of the mean power); percentiles are
 taken per frequency over the intervals' levels in dB (linear interpolation
 between ranks), and the "mean" spectrum is the dB of the mean power."""

@@ -139,8 +139,9 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
                 problems.append((stretch.path, "cannot be read: %s" % result["error"]))
                 failed.add(stretch.path)
         elif result["ended_early"]:
-            problems.append((stretch.path, "ends early (premature EOF): %.3f s read of %.3f s its header gives"
-                             % ((stretch.begin + result["frames_read"]) / stretch.sample_rate,
+            problems.append((stretch.path, "ends early (premature EOF%s): %.3f s read of %.3f s its header gives"
+                             % ("; " + result["read_error"] if result["read_error"] else "",
+                                (stretch.begin + result["frames_read"]) / stretch.sample_rate,
                                 stretch.end / stretch.sample_rate)))
     for entry in plan.files:
         if entry.path in failed:

@@ -33,7 +33,7 @@ py::array_t<T> asArray(const std::vector<T>& values) {
 }
 
 py::dict probe(const std::string& path) {
-  archive::AudioInfo info;
+  archive::AudioHeader info;
   try {
     py::gil_scoped_release unlocked;
     info = archive::probeAudio(path);
@@ -57,7 +57,8 @@ py::dict stretch(const std::string& path, int channel, int64_t begin, int64_t en
     throw py::value_error("block_length must be a power of two from 4 to 2**30");
   if (blockHop <= 0) throw py::value_error("block_hop must be positive");
   if (begin < 0 || end < begin) throw py::value_error("need 0 <= begin <= end");
-  if (oneHertz && sampleRate < 2) throw py::value_error("the 1 Hz spectrum needs a sample rate of at least 2");
+  if (oneHertz && sampleRate < 3) throw py::value_error("the 1 Hz spectrum needs a sample rate of at least 3");
+  if (blockHop > blockLength) throw py::value_error("block_hop must not exceed block_length");
   archive::StretchSpec spec{path, channel, begin, end, startNs, sampleRate, intervalNs, blockLength, blockHop,
                             oneHertz};
   archive::IntervalSums sums;
@@ -72,8 +73,7 @@ py::dict stretch(const std::string& path, int channel, int64_t begin, int64_t en
   result["interval"] = asArray(sums.interval);
   result["frames"] = asArray(sums.frames);
   result["blocks"] = asArray(sums.blocks);
-  result["power"] = asArray(sums.power, k, static_cast<py::ssize_t>(blockLength / 2 + 1));
-  result["window_squares"] = sums.windowSquares;
+  result["density"] = asArray(sums.density, k, static_cast<py::ssize_t>(blockLength / 2 + 1));
   if (oneHertz) {
     result["one_hertz_blocks"] = asArray(sums.oneHertzBlocks);
     result["one_hertz_power"] = asArray(sums.oneHertzPower, k, static_cast<py::ssize_t>(sampleRate / 2 + 1));
@@ -81,6 +81,7 @@ py::dict stretch(const std::string& path, int channel, int64_t begin, int64_t en
   }
   result["frames_read"] = sums.framesRead;
   result["ended_early"] = sums.endedEarly;
+  result["read_error"] = sums.readError;
   return result;
 }
 
@@ -92,7 +93,8 @@ void registerArchive(py::module_& m) {
   m.def("_archive_stretch", &stretch, py::arg("path"), py::arg("channel"), py::arg("begin"), py::arg("end"),
         py::arg("start_ns"), py::arg("sample_rate"), py::arg("interval_ns"), py::arg("block_length"),
         py::arg("block_hop"), py::arg("one_hertz"),
-        "Sums of |X|^2 per interval of absolute time over frames [begin, end) of one channel of a file.");
+        "Per interval of absolute time over frames [begin, end) of one channel of a file: the Welch density "
+        "times the blocks, and the sums of the 1 Hz blocks' |X|^2.");
 }
 
 }  // namespace halvozeb

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "../real_split.h"
+#include "windows/window_table.h"
 
 namespace halvozeb::archive {
 namespace {
@@ -17,20 +17,8 @@ int log2Exact(int64_t n) {
   return order;
 }
 
-double sumOfSquares(const std::vector<float>& w) {
-  double sum = 0;
-  for (float v : w) sum += static_cast<double>(v) * v;
-  return sum;
-}
 
 }  // namespace
-
-std::vector<float> periodicHann(int64_t n) {
-  std::vector<float> w(static_cast<std::size_t>(n));
-  for (int64_t k = 0; k < n; ++k)
-    w[k] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(k) / static_cast<double>(n)));
-  return w;
-}
 
 AlignedComplex::AlignedComplex(int64_t n) : data_(nullptr) {
   if (n <= 0 || n > INT32_MAX) throw std::length_error("transform length out of range");
@@ -38,33 +26,12 @@ AlignedComplex::AlignedComplex(int64_t n) : data_(nullptr) {
   if (!data_) throw std::bad_alloc();
 }
 
-BlockPower::BlockPower(int64_t n)
-    : n_(n), order_(log2Exact(n) - 1), window_(periodicHann(n)), packed_(n / 2),
-      spectrum_(static_cast<std::size_t>(n / 2 + 1)) {
-  if (n < 4 || (n & (n - 1)) != 0) throw std::invalid_argument("the block length must be a power of two >= 4");
-  windowSquares_ = sumOfSquares(window_);
-}
-
-void BlockPower::add(const float* x, double* sums) {
-  const int64_t m = n_ / 2;
-  FloatComplex* z = packed_.data();
-  for (int64_t k = 0; k < m; ++k) {
-    z[k].re = x[2 * k] * window_[2 * k];
-    z[k].im = x[2 * k + 1] * window_[2 * k + 1];
-  }
-  zebcFft(z, order_, FFT_FORWARD);
-  splitForward(reinterpret_cast<const Complex*>(z), spectrum_.data(), n_);
-  for (int64_t k = 0; k <= m; ++k) {
-    const double re = spectrum_[k].real(), im = spectrum_[k].imag();
-    sums[k] += re * re + im * im;
-  }
-}
-
 ChirpBlockPower::ChirpBlockPower(int64_t n)
-    : n_(n), m_(int64_t{1} << log2Exact(2 * n - 1)), order_(log2Exact(2 * n - 1)), window_(periodicHann(n)),
-      chirp_(static_cast<std::size_t>(n)), chirpSpectrum_(m_), work_(m_) {
-  if (n < 2) throw std::invalid_argument("the block length must be at least 2");
-  windowSquares_ = sumOfSquares(window_);
+    : n_(n), m_(int64_t{1} << log2Exact(2 * n - 1)), order_(log2Exact(2 * n - 1)),
+      window_(makeWindow(WindowChoice{}, static_cast<int>(n))), chirp_(static_cast<std::size_t>(n)),
+      chirpSpectrum_(m_), work_(m_) {
+  if (n < 3 || !window_ || !window_->ok()) throw std::invalid_argument("the block length must be at least 3");
+  windowSquares_ = window_->squareSum();
   // j^2 mod 2n keeps the angle exact for long blocks.
   for (int64_t j = 0; j < n; ++j) {
     const double angle = kPi * static_cast<double>((j * j) % (2 * n)) / static_cast<double>(n);
@@ -94,7 +61,7 @@ void ChirpBlockPower::convolve(FloatComplex* a) {
 void ChirpBlockPower::add(const float* x, double* sums) {
   FloatComplex* a = work_.data();
   for (int64_t j = 0; j < n_; ++j) {
-    const float v = x[j] * window_[j];
+    const float v = x[j] * window_->values()[j];
     a[j] = {v * chirp_[j].real(), -v * chirp_[j].imag()};
   }
   convolve(a);
@@ -108,7 +75,8 @@ void ChirpBlockPower::add(const float* x, double* sums) {
 void ChirpBlockPower::addPair(const float* x1, const float* x2, double* sums) {
   FloatComplex* a = work_.data();
   for (int64_t j = 0; j < n_; ++j) {
-    const float u = x1[j] * window_[j], v = x2[j] * window_[j];
+    const float w = window_->values()[j];
+    const float u = x1[j] * w, v = x2[j] * w;
     const float c = chirp_[j].real(), d = chirp_[j].imag();
     a[j] = {u * c + v * d, v * c - u * d};  // (u + iv) conj(c[j])
   }

@@ -1,18 +1,21 @@
-// The power spectrum of one block: the periodic Hann window, a transform,
-// |X[k]|^2 for k = 0..n/2 added to a row of double sums. Scaling to a
-// density is left to the caller, which knows the window's sum of squares.
+// The 1 Hz spectrum's blocks: 1 s of samples (n = the sample rate, rarely a
+// power of two) through the Hann window of the analysis core's table and an
+// exact n-point DFT, |X[k]|^2 for k = 0..n/2 added to a row of double sums.
+// Scaling to a density is left to the caller, which knows the window's sum
+// of squares. (The Welch blocks of a power-of-two length go through the
+// core's WelchAccumulator.)
 #pragma once
 
 #include <HalvoZEB.h>
 
+#include "windows/window.h"
+
 #include <complex>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
 namespace halvozeb::archive {
-
-// w[k] = 0.5 - 0.5 cos(2 pi k / n), the periodic window of scipy's "hann".
-std::vector<float> periodicHann(int64_t n);
 
 class AlignedComplex {
  public:
@@ -25,25 +28,6 @@ class AlignedComplex {
 
  private:
   FloatComplex* data_;
-};
-
-// Blocks of a power-of-two length n >= 4: the real transform through the
-// complex transform of n/2 points and the split.
-class BlockPower {
- public:
-  explicit BlockPower(int64_t n);
-  int64_t length() const { return n_; }
-  int64_t bins() const { return n_ / 2 + 1; }
-  double windowSquares() const { return windowSquares_; }
-  void add(const float* samples, double* sums);
-
- private:
-  int64_t n_;
-  int order_;  // of the n/2-point transform
-  std::vector<float> window_;
-  double windowSquares_ = 0;
-  AlignedComplex packed_;
-  std::vector<std::complex<float>> spectrum_;
 };
 
 // Blocks of any length n >= 2 (the 1 Hz spectrum: n = the sample rate), by
@@ -69,7 +53,7 @@ class ChirpBlockPower {
   int64_t n_;
   int64_t m_;
   int order_;
-  std::vector<float> window_;
+  std::unique_ptr<Window> window_;
   double windowSquares_ = 0;
   std::vector<std::complex<float>> chirp_;  // c[j], j = 0..n-1
   AlignedComplex chirpSpectrum_;            // transform of c over the circle of m

@@ -1,34 +1,35 @@
-// Streaming reader of one channel of an audio file through libsndfile: the
-// frames of a stretch come in chunks into a window that holds only what the
-// blocks still need, so a file of any length costs the same memory.
+// One channel of an audio file as a sliding window of float frames: the
+// analysis core's reader (libsndfile) fills it a chunk at a time, and frames
+// no block needs any more are dropped, so a file of any length costs the
+// same memory.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-typedef struct sf_private_tag SNDFILE;
+class SampleSource;
 
 namespace halvozeb::archive {
 
-struct AudioInfo {
+struct AudioHeader {
   int64_t frames = 0;
   int sampleRate = 0;
   int channels = 0;
-  std::string format;  // "WAV PCM_16" and the like
-  // libsndfile's note when a chunk is shorter than the header says (a file
-  // cut short: "data : 1920000 (should be 639946)"); frames then counts
-  // what is there.
+  std::string format;  // "WAV (Microsoft), 16 bit PCM" and the like
+  // Set when the file holds fewer frames than its header gives (a file cut
+  // short); frames then counts what is there.
   std::string truncation;
 };
 
-// Opens the file only for its header; throws std::runtime_error with
-// libsndfile's reason when it cannot be read.
-AudioInfo probeAudio(const std::string& path);
+// Opens the file only for its header; throws std::runtime_error with the
+// reason when it cannot be used.
+AudioHeader probeAudio(const std::string& path);
 
 class BlockReader {
  public:
-  // Reads channel `channel` of frames [begin, end) of the file.
+  // Reads channel `channel` (0-based) of frames [begin, end) of the file.
   BlockReader(const std::string& path, int channel, int64_t begin, int64_t end, int64_t chunkFrames = 65536);
   ~BlockReader();
   BlockReader(const BlockReader&) = delete;
@@ -43,21 +44,20 @@ class BlockReader {
   // How far the file could be read (end, unless it ended early).
   int64_t framesAvailable() const { return ended_ ? bufferEnd_ : end_; }
   bool ended() const { return ended_; }
-  int sampleRate() const { return info_.sampleRate; }
+  // The reader's reason when a read failed (empty when the data just ended).
+  const std::string& error() const { return error_; }
 
  private:
-  bool fill(int64_t until);
+  void fill(int64_t until);
 
-  SNDFILE* file_ = nullptr;
-  AudioInfo info_;
-  int channel_;
+  std::unique_ptr<SampleSource> source_;
   int64_t end_;
   int64_t chunk_;
-  std::vector<float> window_;       // frames [bufferStart_, bufferEnd_)
-  std::vector<float> interleaved_;  // one chunk as the file holds it
+  std::vector<float> window_;  // frames [bufferStart_, bufferEnd_)
   int64_t bufferStart_;
   int64_t bufferEnd_;
   bool ended_ = false;
+  std::string error_;
 };
 
 }  // namespace halvozeb::archive

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "analysis/welch.h"
 #include "block_power.h"
 #include "block_reader.h"
 
@@ -21,14 +22,6 @@ Wide floorDiv(Wide a, Wide b) {
 
 Wide ceilDiv(Wide a, Wide b) { return -floorDiv(-a, b); }
 
-// A cursor of blocks of one length through a piece.
-struct Cursor {
-  int64_t length;
-  int64_t hop;
-  int64_t next;
-  int64_t end;
-  bool more() const { return next + length <= end; }
-};
 
 }  // namespace
 
@@ -45,72 +38,83 @@ int64_t firstFrameOfInterval(int64_t startNs, int sampleRate, int64_t intervalNs
 IntervalSums accumulateStretch(const StretchSpec& spec) {
   if (spec.sampleRate <= 0 || spec.intervalNs <= 0 || spec.blockHop <= 0 || spec.end < spec.begin)
     throw std::invalid_argument("bad stretch");
-  BlockPower power(spec.blockLength);
+  int order = 0;
+  while ((int64_t{1} << order) < spec.blockLength) ++order;
+  const BlockLayout layout = blockLayout(order, static_cast<int>(spec.blockHop));
   const int64_t oneHertzLength = spec.sampleRate;
   std::unique_ptr<ChirpBlockPower> oneHertz;
   if (spec.oneHertz) oneHertz = std::make_unique<ChirpBlockPower>(oneHertzLength);
   BlockReader reader(spec.path, spec.channel, spec.begin, spec.end);
 
   IntervalSums sums;
-  sums.windowSquares = power.windowSquares();
   if (oneHertz) sums.oneHertzWindowSquares = oneHertz->windowSquares();
-  const std::size_t bins = static_cast<std::size_t>(power.bins());
+  const std::size_t bins = static_cast<std::size_t>(layout.bins);
   const std::size_t oneHertzBins = oneHertz ? static_cast<std::size_t>(oneHertz->bins()) : 0;
+  constexpr int64_t kFeed = 16384;  // frames handed to the Welch average at a time
 
   int64_t pieceStart = spec.begin;
   while (pieceStart < spec.end && pieceStart < reader.framesAvailable()) {
     const int64_t interval = intervalOfFrame(spec.startNs, spec.sampleRate, spec.intervalNs, pieceStart);
     const int64_t pieceEnd =
         std::min(spec.end, firstFrameOfInterval(spec.startNs, spec.sampleRate, spec.intervalNs, interval + 1));
-    sums.interval.push_back(interval);
-    sums.power.resize(sums.power.size() + bins, 0.0);
+    WelchAccumulator welch(layout, 1, static_cast<double>(spec.sampleRate));
+    if (!welch.ok()) throw std::bad_alloc();
     sums.oneHertzPower.resize(sums.oneHertzPower.size() + oneHertzBins, 0.0);
-    double* row = sums.power.data() + sums.power.size() - bins;
     double* oneHertzRow = oneHertz ? sums.oneHertzPower.data() + sums.oneHertzPower.size() - oneHertzBins : nullptr;
-    int64_t blocks = 0, oneHertzBlocks = 0;
-
-    Cursor welch{spec.blockLength, spec.blockHop, pieceStart, pieceEnd};
-    Cursor second{oneHertzLength, oneHertzLength / 2, pieceStart, oneHertz ? pieceEnd : pieceStart};
-    while (welch.more() || second.more()) {
-      const bool takeWelch = welch.more() && (!second.more() || welch.next <= second.next);
-      Cursor& cursor = takeWelch ? welch : second;
-      const int64_t keepFrom = std::min(welch.more() ? welch.next : pieceEnd, second.more() ? second.next : pieceEnd);
-      // The 1 s blocks go two to a transform where the piece holds two.
-      const bool pair = !takeWelch && cursor.next + cursor.hop + cursor.length <= cursor.end;
-      const int64_t span = pair ? cursor.hop + cursor.length : cursor.length;
-      const float* x = reader.frames(cursor.next, span, keepFrom);
-      if (!x) break;
-      if (takeWelch) {
-        power.add(x, row);
-        ++blocks;
-      } else if (pair) {
-        oneHertz->addPair(x, x + cursor.hop, oneHertzRow);
-        oneHertzBlocks += 2;
-      } else {
-        oneHertz->add(x, oneHertzRow);
-        ++oneHertzBlocks;
+    int64_t oneHertzBlocks = 0;
+    int64_t second = pieceStart;  // the next 1 s block
+    const int64_t hop = oneHertzLength / 2;
+    // The 1 s blocks that end by `until`, two to a transform: a block alone
+    // only at the end of the piece's frames (last).
+    auto oneHertzBlocksTo = [&](int64_t until, bool last) {
+      while (oneHertz && second + oneHertzLength <= until) {
+        const bool pair = second + hop + oneHertzLength <= until;
+        if (!pair && !last) break;
+        const float* block = reader.frames(second, pair ? hop + oneHertzLength : oneHertzLength, second);
+        if (pair) {
+          oneHertz->addPair(block, block + hop, oneHertzRow);
+          oneHertzBlocks += 2;
+          second += 2 * hop;
+        } else {
+          oneHertz->add(block, oneHertzRow);
+          ++oneHertzBlocks;
+          second += hop;
+        }
       }
-      cursor.next += pair ? 2 * cursor.hop : cursor.hop;
+    };
+    int64_t at = pieceStart;
+    while (at < pieceEnd) {
+      int64_t count = std::min(kFeed, pieceEnd - at);
+      const float* x = reader.frames(at, count, oneHertz ? std::min(at, second) : at);
+      if (!x) {  // the file ended inside: what is there still counts
+        count = reader.framesAvailable() - at;
+        if (count <= 0) break;
+        x = reader.frames(at, count, oneHertz ? std::min(at, second) : at);
+      }
+      welch.add(&x, count);
+      at += count;
+      const bool last = at >= pieceEnd || (reader.ended() && at >= reader.framesAvailable());
+      oneHertzBlocksTo(at, last);
+      if (last) break;
     }
-    // The rest of the piece, so that its audio is counted (or the early end seen).
-    reader.frames(pieceEnd - 1, 1, pieceEnd - 1);
-    const int64_t available = std::min(pieceEnd, reader.framesAvailable());
-    sums.frames.push_back(std::max<int64_t>(0, available - pieceStart));
-    sums.blocks.push_back(blocks);
+    oneHertzBlocksTo(at, true);  // a file that ended on a chunk's edge
+    const int64_t frames = at - pieceStart;
+    if (frames == 0) {
+      sums.oneHertzPower.resize(sums.oneHertzPower.size() - oneHertzBins);
+      break;
+    }
+    sums.interval.push_back(interval);
+    sums.frames.push_back(frames);
+    sums.blocks.push_back(welch.blocks());
     sums.oneHertzBlocks.push_back(oneHertzBlocks);
+    const std::vector<double> density = welch.density(0);
+    for (std::size_t k = 0; k < bins; ++k)
+      sums.density.push_back(density.empty() ? 0.0 : density[k] * static_cast<double>(welch.blocks()));
     pieceStart = pieceEnd;
-  }
-  // A last piece the file did not reach holds nothing.
-  while (!sums.frames.empty() && sums.frames.back() == 0) {
-    sums.interval.pop_back();
-    sums.frames.pop_back();
-    sums.blocks.pop_back();
-    sums.oneHertzBlocks.pop_back();
-    sums.power.resize(sums.power.size() - bins);
-    sums.oneHertzPower.resize(sums.oneHertzPower.size() - oneHertzBins);
   }
   sums.framesRead = reader.framesAvailable() - spec.begin;
   sums.endedEarly = reader.ended() && reader.framesAvailable() < spec.end;
+  sums.readError = reader.error();
   return sums;
 }
 

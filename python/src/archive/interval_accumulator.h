@@ -2,7 +2,9 @@
 // intervals of absolute time (multiples of the interval since 1970-01-01),
 // and within each piece the Welch blocks laid from the piece's first frame
 // (a block never crosses an edge; a remainder shorter than a block is left
-// out of the spectra but counted as audio).
+// out of the spectra but counted as audio). The Welch average of a piece is
+// the analysis core's WelchAccumulator fed with the piece's frames; the 1 s
+// blocks of the 1 Hz spectrum come from the same window of frames.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +30,14 @@ struct IntervalSums {
   std::vector<int64_t> interval;    // index: start = interval * intervalNs
   std::vector<int64_t> frames;      // frames of audio in it from this stretch
   std::vector<int64_t> blocks;      // blocks in the spectrum sums
-  std::vector<double> power;        // intervals x (blockLength/2 + 1), sums of |X|^2
+  std::vector<double> density;      // intervals x (blockLength/2 + 1): the one-sided
+                                    // density of the blocks (FS^2/Hz) times their count
   std::vector<int64_t> oneHertzBlocks;
   std::vector<double> oneHertzPower;  // intervals x (sampleRate/2 + 1)
-  double windowSquares = 0;
   double oneHertzWindowSquares = 0;
   int64_t framesRead = 0;
   bool endedEarly = false;
+  std::string readError;  // the reader's reason, when a read failed
 };
 
 // Interval of frame j of a file whose frame 0 is at startNs.

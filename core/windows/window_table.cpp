@@ -1,0 +1,229 @@
+#include "windows/window_table.h"
+
+#include <HalvoZEB.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// a0 - a1 cos(x) + a2 cos(2x) - ..., x running from 0 to 2 pi over the block.
+std::vector<double> cosineSum(std::initializer_list<double> terms, int n) {
+    std::vector<double> w(static_cast<size_t>(n), 0.0);
+    const double span = n > 1 ? n - 1 : 1;
+    for (int i = 0; i < n; ++i) {
+        double sign = 1.0, value = 0.0;
+        int k = 0;
+        for (double a : terms) {
+            value += sign * a * cos(2.0 * kPi * k * i / span);
+            sign = -sign;
+            ++k;
+        }
+        w[i] = value;
+    }
+    return w;
+}
+
+// The modified Bessel function of order 0; its series converges for every
+// argument the Kaiser window meets (up to beta = 100) in a few hundred terms.
+double besselI0(double x) {
+    double term = 1.0, sum = 1.0;
+    const double q = x * x / 4.0;
+    for (int k = 1; k < 1000 && term > sum * 1e-17; ++k) {
+        term *= q / (static_cast<double>(k) * k);
+        sum += term;
+    }
+    return sum;
+}
+
+std::vector<double> kaiser(double beta, int n) {
+    std::vector<double> w(static_cast<size_t>(n), 1.0);
+    if (n == 1) return w;
+    const double scale = besselI0(beta);
+    for (int i = 0; i < n; ++i) {
+        const double r = 2.0 * i / (n - 1) - 1.0;
+        w[i] = besselI0(beta * sqrt(fmax(0.0, 1.0 - r * r))) / scale;
+    }
+    return w;
+}
+
+// The library's own Hann window: zebcWinHann on a block of ones. Empty
+// when out of memory.
+std::vector<double> libraryHann(double, int n) {
+    std::vector<double> w(static_cast<size_t>(n), 0.0);
+    // The library's window needs three points; two are its two zero ends.
+    if (n < 3) return w;
+    std::unique_ptr<FloatComplex, decltype(&zebFree)> block(zebcMalloc(n), zebFree);
+    if (!block) return {};
+    zebcbSet(1.0f, 0.0f, block.get(), n);
+    zebcWinHann(block.get(), n);
+    for (int i = 0; i < n; ++i) w[i] = block.get()[i].re;
+    return w;
+}
+
+// The flat top is MATLAB's and scipy's: under 0.01 dB of scalloping.
+constexpr WindowRow kRows[] = {
+    // The lobe reaches the transform's first zeros two bins out and is two
+    // bins wide 6 dB down.
+    {"hann", "Hann", "hann", {}, libraryHann, [](double) { return 2.0; }, 2.0},
+    {"hamming", "Hamming", "hamming", {},
+     [](double, int n) { return cosineSum({0.54, 0.46}, n); }, [](double) { return 2.0; }, 0.0},
+    {"blackman", "Blackman", "blackman", {},
+     [](double, int n) { return cosineSum({0.42, 0.5, 0.08}, n); }, [](double) { return 3.0; }, 0.0},
+    {"blackman-harris", "Blackman-Harris", "blackmanharris", {},
+     [](double, int n) { return cosineSum({0.35875, 0.48829, 0.14128, 0.01168}, n); },
+     [](double) { return 4.0; }, 0.0},
+    {"flattop", "flat-top", "flattop", {},
+     [](double, int n) { return cosineSum({0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368}, n); },
+     [](double) { return 5.0; }, 0.0},
+    {"rect", "rectangular", "boxcar", {},
+     [](double, int n) { return std::vector<double>(static_cast<size_t>(n), 1.0); }, [](double) { return 1.0; },
+     0.0},
+    // 8.6: about Blackman's main lobe and sidelobes.
+    {"kaiser", "Kaiser", "kaiser", {"BETA", "beta", 8.6, 0.0, 100.0}, kaiser,
+     [](double beta) { return sqrt(1.0 + beta * beta / (kPi * kPi)); }, 0.0},
+};
+
+std::string formatted(const char* format, double value) {
+    char text[64];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+WindowTable windowTable() { return kRows; }
+
+std::string WindowChoice::name() const {
+    if (!row->parameter.given()) return row->name;
+    return row->name + formatted(":%g", parameter);
+}
+
+std::string WindowChoice::displayName() const {
+    if (!row->parameter.given()) return row->displayName;
+    return row->displayName + (" (" + std::string(row->parameter.label)) + formatted(" %g)", parameter);
+}
+
+bool parseWindow(const std::string& text, WindowChoice& choice, WindowTable table) {
+    const size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    for (const WindowRow& row : table) {
+        if (name != row.name) continue;
+        const WindowParameter& parameter = row.parameter;
+        if (colon == std::string::npos) {
+            choice.row = &row;
+            choice.parameter = parameter.fallback;
+            return true;
+        }
+        const std::string given = text.substr(colon + 1);
+        if (!parameter.given() || given.empty()) return false;
+        char* end = nullptr;
+        const double value = strtod(given.c_str(), &end);
+        if (*end != '\0' || !(value >= parameter.lowest && value <= parameter.highest)) return false;
+        choice.row = &row;
+        choice.parameter = value;
+        return true;
+    }
+    return false;
+}
+
+std::string windowNames(WindowTable table) {
+    std::string names;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (i > 0) names += i + 1 == table.size() ? " or " : ", ";
+        names += table[i].name;
+        if (table[i].parameter.given()) names += std::string("[:") + table[i].parameter.name + "]";
+    }
+    return names;
+}
+
+std::string windowParameterRanges(WindowTable table) {
+    std::string ranges;
+    for (const WindowRow& row : table) {
+        if (!row.parameter.given()) continue;
+        if (!ranges.empty()) ranges += ", ";
+        ranges += row.parameter.name + formatted(" from %g", row.parameter.lowest) +
+                  formatted(" to %g", row.parameter.highest);
+    }
+    return ranges;
+}
+
+std::vector<double> windowCoefficients(const WindowChoice& choice, int n, bool symmetric) {
+    if (n < 1) return {};
+    // One point is the window's peak, as scipy has it.
+    if (n == 1) return {1.0};
+    if (symmetric) return choice.row->coefficients(choice.parameter, n);
+    std::vector<double> w = choice.row->coefficients(choice.parameter, n + 1);
+    if (!w.empty()) w.pop_back();
+    return w;
+}
+
+WindowSums windowSums(const std::vector<float>& coefficients) {
+    WindowSums sums;
+    sums.size = static_cast<int>(coefficients.size());
+    for (float c : coefficients) {
+        sums.sum += c;
+        sums.squareSum += static_cast<double>(c) * c;
+    }
+    return sums;
+}
+
+double mainLobeBins(const WindowChoice& choice) { return choice.row->mainLobeBins(choice.parameter); }
+
+namespace {
+
+// The 6 dB width from the window's own transform: its magnitude falls
+// steadily from the centre to the first zero. A lone tone between bins
+// looks wider than that in the bins it falls on: the width the peak search
+// measures there (6 dB below the tone, interpolated between bins) is its
+// measure of one tone.
+double measuredSixDbBins(const Window& probe, double lobe) {
+    double lo = 0.0, hi = lobe;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        (probe.response(mid) > 0.5 ? lo : hi) = mid;
+    }
+    double width = lo + hi;
+    for (double offset = 0.05; offset <= 0.5 + 1e-9; offset += 0.05) {
+        const auto level = [&](int j) { return 20.0 * log10(std::max(probe.response(fabs(j - offset)), 1e-12)); };
+        double edges[2];
+        for (int side = 0; side < 2; ++side) {
+            const int step = side == 0 ? -1 : 1;
+            double previous = 0.0;
+            edges[side] = 0.0;
+            for (int j = step; std::abs(j) <= 3 * lobe + 1; j += step) {
+                const double now = level(j);
+                if (now <= -6.0) {
+                    edges[side] = (j - step) + step * (previous + 6.0) / (previous - now);
+                    break;
+                }
+                previous = now;
+            }
+        }
+        width = std::max(width, edges[1] - edges[0]);
+    }
+    return width;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> makeWindow(const WindowChoice& choice, int length) {
+    const std::vector<double> coefficients = windowCoefficients(choice, length);
+    if (coefficients.empty()) return nullptr;
+    const std::vector<float> values(coefficients.begin(), coefficients.end());
+    const double lobe = mainLobeBins(choice);
+    double sixDb = choice.row->sixDbBins;
+    if (sixDb <= 0.0) {
+        const Window probe(choice.name(), values.data(), length, lobe, 2.0);
+        if (!probe.ok()) return nullptr;
+        sixDb = measuredSixDbBins(probe, lobe);
+    }
+    auto window = std::make_unique<Window>(choice.name(), values.data(), length, lobe, sixDb);
+    if (!window->ok()) window.reset();
+    return window;
+}
