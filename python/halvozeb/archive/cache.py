@@ -29,6 +29,9 @@ class SumsCache:
     def _path(self, key):
         return os.path.join(self.directory, key[:2], key + ".npz")
 
+    def path_of(self, stretch, params):
+        return self._path(self.key(stretch, params))
+
     def load(self, stretch, params):
         path = self._path(self.key(stretch, params))
         try:

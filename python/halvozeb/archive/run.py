@@ -9,10 +9,10 @@ from typing import List, Optional, Tuple
 
 from . import engine
 from .cache import SumsCache
-from .combine import combine
+from .combine import InOrder
 from .discovery import ArchiveError, find_sources
 from .parameters import Parameters
-from .planning import plan_tasks
+from .planning import interval_of_frame, plan_tasks
 from .products import derive
 from .progress import Progress
 
@@ -87,16 +87,46 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
     sources = find_sources(list(inputs), time_pattern, utc_offset_hours, manifest)
     plan = plan_tasks(sources, params)
     cache = SumsCache.for_output(output)
-    results = [None] * len(plan.stretches)
     outcome = Outcome(EXIT_OK, [])
+    # What each stretch's result said, kept small: the sums go into the grid.
+    notes = [None] * len(plan.stretches)
+    cached = {}
     missing = []
     for index, stretch in enumerate(plan.stretches):
-        cached = cache.load(stretch, params) if use_cache else None
-        if cached is not None:
-            results[index] = cached
-            outcome.cached += 1
+        path = cache.path_of(stretch, params) if use_cache else None
+        if path is not None and os.path.exists(path):
+            cached[index] = path
         else:
             missing.append(index)
+
+    def cached_turn(index):
+        # A cached result is read when its turn comes; one that cannot be
+        # read (cut short by an interruption) is computed here and now.
+        if index not in cached:
+            return None
+        result = cache.load(plan.stretches[index], params)
+        if result is None:
+            from .compute import compute_stretch
+            result = compute_stretch(plan.stretches[index], params)
+            if "error" not in result:
+                cache.store(plan.stretches[index], params, result)
+            outcome.computed += 1
+        else:
+            outcome.cached += 1
+        note(index, result)
+        return result
+
+    def note(index, result):
+        notes[index] = {k: result[k] for k in ("error", "ended_early", "frames_read", "read_error") if k in result}
+
+    interval_ns = params.interval_ns
+    if plan.stretches:
+        first = min(interval_of_frame(s.start_ns, s.sample_rate, interval_ns, s.begin) for s in plan.stretches)
+        last = max(interval_of_frame(s.start_ns, s.sample_rate, interval_ns, s.end - 1) for s in plan.stretches)
+    else:
+        first = last = 0
+    grid = InOrder(first, last - first + 1, params.nperseg // 2 + 1, plan.sample_rate or 1, params.hmd,
+                   cached_turn)
     remaining = {}  # stretches still to come per file
     for index in missing:
         path = plan.stretches[index].path
@@ -105,19 +135,21 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
     bar = progress if progress is not None else Progress(0, 0)
     bar.total_files, bar.total_seconds = len(paths), sum(s.seconds for s in plan.stretches)
     bar.files = len(paths) - len(remaining)
-    bar.seconds = sum(plan.stretches[i].seconds for i in range(len(plan.stretches)) if results[i] is not None)
+    bar.seconds = sum(plan.stretches[i].seconds for i in cached)
     bar.show(force=True)
     todo = [plan.stretches[i] for i in missing]
+    grid.advance()
 
     def on_result(position, result):
         index = missing[position]
-        results[index] = result
         if "error" not in result and use_cache:
             cache.store(plan.stretches[index], params, result)
+        note(index, result)
         outcome.computed += 1
         path = plan.stretches[index].path
         remaining[path] -= 1
         bar.advance(plan.stretches[index].seconds, file_done=remaining[path] == 0)
+        grid.add(index, result)
 
     outcome.computed_seconds = sum(s.seconds for s in todo)
     importer = threading.Thread(target=_import_writers, args=(pictures,), daemon=True)
@@ -130,10 +162,11 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
                                                       scheduler=scheduler) or 0.0
     bar.finish()
     importer.join()
+    grid.advance()
 
     problems = list(plan.problems)
     failed = set()
-    for stretch, result in zip(plan.stretches, results):
+    for stretch, result in zip(plan.stretches, notes):
         if "error" in result:
             if stretch.path not in failed:
                 problems.append((stretch.path, "cannot be read: %s" % result["error"]))
@@ -146,8 +179,7 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
     for entry in plan.files:
         if entry.path in failed:
             entry.used = False
-    good = [None if (r is None or "error" in r) else r for r in results]
-    combined = combine(good, params.hmd)
+    combined = grid.combined.trimmed()
     outcome.problems = problems
     if combined is None:
         raise ArchiveError("no audio could be read (%s)" % ("; ".join("%s: %s" % p for p in problems) or "no files"),
