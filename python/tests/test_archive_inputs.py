@@ -246,3 +246,25 @@ def test_progress_counts_files_and_hours(tmp_path):
     assert "] 2/2 files, 0.0/0.0 h of audio" in lines[-1] and lines[-1].endswith("\n")
     assert bar.seconds == 120 and bar.files == 2
     assert any("0/2 files" in line for line in lines) and any("1/2 files" in line for line in lines)
+
+
+def test_channel_choice_and_files_that_do_not_fit(tmp_path):
+    import soundfile
+    from scipy import signal as ss
+    rng = np.random.default_rng(5)
+    stereo = np.stack([0.01 * rng.standard_normal(60 * RATE), 0.3 * rng.standard_normal(60 * RATE)], axis=1)
+    stereo = stereo.astype(np.float32)
+    (tmp_path / "in").mkdir()
+    soundfile.write(str(tmp_path / "in" / "20240101_120000.wav"), stereo, RATE, subtype="FLOAT")
+    other = np.stack([signal(60, 2 * RATE, 6)] * 2, axis=1)  # another rate
+    soundfile.write(str(tmp_path / "in" / "20240101_120100.wav"), other, 2 * RATE, subtype="FLOAT")
+    params = Parameters(hmd=False, nperseg=256, channel=2)
+    outcome = run_archive([str(tmp_path / "in")], str(tmp_path / "out.nc"), params, workers=0, pictures=False)
+    ds = xr.open_dataset(tmp_path / "out.nc")
+    window = ss.get_window("hann", 256, fftbins=False)
+    _, p = ss.welch(stereo[:, 1].astype(np.float64), RATE, window=window, nperseg=256, detrend=False)
+    assert np.abs(ds.psd.values[0] - 10 * np.log10(p)).max() < 0.01
+    assert [r for _, r in outcome.problems] == ["is sampled at 16000 Hz, the archive at 8000 Hz; left out"]
+    with pytest.raises(ArchiveError, match="no audio could be read.*has no channel 3"):
+        run_archive([str(tmp_path / "in" / "20240101_120000.wav")], str(tmp_path / "third.nc"),
+                    Parameters(hmd=False, channel=3), workers=0, pictures=False)
