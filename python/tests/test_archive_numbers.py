@@ -205,3 +205,42 @@ def test_cf_attributes(tmp_path):
                      "source_files", "problems"):
             assert attr in nc.ncattrs(), attr
         assert nc.nperseg == 1024 and nc.noverlap == 512 and nc.problems == "none"
+
+
+def test_sensitivity_table_interpolated_in_db(tmp_path):
+    files = archive(tmp_path / "in", [0], [60], rate=RATE)
+    (_, x), = files.values()
+    table = ((0.0, -170.0), (1000.0, -170.0), (3000.0, -160.0))
+    _, plain = run(tmp_path, tmp_path / "in", Parameters(hmd=False, broadband=(500.0, 3500.0)))
+    (tmp_path / "t").mkdir()
+    params = Parameters(hmd=False, broadband=(500.0, 3500.0), sensitivity_table=table, gain=6.0, vfs=2.0)
+    _, cal = run(tmp_path / "t", tmp_path / "in", params)
+    f = cal.frequency.values
+    sensitivity = np.where(f <= 1000, -170.0, np.where(f >= 3000, -160.0, -170.0 + 10.0 * (f - 1000) / 2000))
+    np.testing.assert_allclose(cal.psd.values[0] - plain.psd.values[0], 20 * np.log10(2.0) - 6.0 - sensitivity,
+                               atol=1e-4)
+    # The broadband level integrates the calibrated density.
+    fw, p = ss.welch(x.astype(np.float64), RATE, window=hann(1024), nperseg=1024, noverlap=512, detrend=False)
+    df = fw[1]
+    weight = np.clip(np.minimum(fw + df / 2, 3500.0) - np.maximum(fw - df / 2, 500.0), 0, None)
+    gain = 10 ** ((20 * np.log10(2.0) - 6.0 - sensitivity) / 10)
+    assert abs(cal.broadband.values[0] - db(np.sum(p * gain * weight))) < TOLERANCE_DB
+    assert "interpolated in dB" in cal.attrs["calibration"] and cal.psd.attrs["units"] == "dB re 1 uPa^2/Hz"
+
+
+@pytest.mark.parametrize("text,error", [
+    ("frequency,sensitivity\n0,-170\n5000,-165\n", None),
+    ("0,-170\n5000,-165\n", None),
+    ("0,-170\n5000,x\n", "line 2"),
+    ("5000,-170\n100,-165\n", "must rise"),
+    ("", "no rows"),
+])
+def test_sensitivity_table_file(tmp_path, text, error):
+    from halvozeb.archive.cli import read_sensitivity_table
+    path = tmp_path / "s.csv"
+    path.write_text(text)
+    table, problem = read_sensitivity_table(str(path))
+    if error is None:
+        assert table == ((0.0, -170.0), (5000.0, -165.0)) and problem is None
+    else:
+        assert table is None and error in problem

@@ -101,6 +101,9 @@ def parser():
                    help="percentile spectra (default 1,5,10,50,90,95,99; the mean is always given)")
     p.add_argument("--sensitivity", metavar="DB", type=_number("--sensitivity", -400, 400, "dB re 1 V/uPa"),
                    help="sensor sensitivity in dB re 1 V/uPa (e.g. -170): levels in dB re 1 uPa")
+    p.add_argument("--sensitivity-table", metavar="CSV",
+                   help="sensitivity per frequency: rows of frequency (Hz) and dB re 1 V/uPa, interpolated in dB; "
+                        "in place of --sensitivity")
     p.add_argument("--gain", metavar="DB", type=_number("--gain", -200, 200, "a gain in dB"), default=0.0,
                    help="gain before the converter, dB (default 0)")
     p.add_argument("--vfs", metavar="VOLTS", type=_number("--vfs", 0, 1e6, "volts above 0", True), default=1.0,
@@ -131,9 +134,17 @@ def main(argv=None):
         return _usage("--scheduler %s: expected an address like tcp://127.0.0.1:8786" % args.scheduler)
     if args.broadband and args.broadband[0] >= args.broadband[1]:
         return _usage("--broadband: LO must lie below HI")
+    table = None
+    if args.sensitivity_table:
+        if args.sensitivity is not None:
+            return _usage("--sensitivity and --sensitivity-table exclude each other")
+        table, error = read_sensitivity_table(args.sensitivity_table)
+        if error:
+            return _usage("--sensitivity-table %s: %s" % (args.sensitivity_table, error))
     params = Parameters(interval=args.interval, nperseg=args.nperseg, overlap=args.overlap, channel=args.channel,
                         hmd=args.hmd, stretch=args.stretch, sensitivity=args.sensitivity, gain=args.gain,
-                        vfs=args.vfs, broadband=args.broadband, percentiles=args.percentiles)
+                        vfs=args.vfs, broadband=args.broadband, percentiles=args.percentiles,
+                        sensitivity_table=table)
     from .progress import Progress
     try:
         outcome = run_archive(args.inputs, args.output, params, workers=args.workers, scheduler=args.scheduler,
@@ -161,6 +172,34 @@ def main(argv=None):
         sys.stderr.write("%s: finished with %d problem%s\n" % (PROGRAM, len(outcome.problems),
                                                                "" if len(outcome.problems) == 1 else "s"))
     return outcome.status
+
+
+def read_sensitivity_table(path):
+    """((frequency, dB), ...) in rising frequency from a CSV (a header row is
+    skipped), or (None, what is wrong)."""
+    import csv
+    rows = []
+    try:
+        with open(path, newline="") as f:
+            for line, row in enumerate(csv.reader(f), start=1):
+                if not row or row[0].strip().startswith("#"):
+                    continue
+                try:
+                    frequency, level = float(row[0]), float(row[1])
+                except (ValueError, IndexError):
+                    if line == 1:
+                        continue  # a header
+                    return None, "line %d: expected a frequency and a sensitivity" % line
+                if not (math.isfinite(frequency) and math.isfinite(level) and frequency >= 0):
+                    return None, "line %d: expected a frequency of 0 Hz or more and a finite sensitivity" % line
+                rows.append((frequency, level))
+    except OSError as error:
+        return None, error.strerror or str(error)
+    if not rows:
+        return None, "no rows"
+    if any(b[0] <= a[0] for a, b in zip(rows, rows[1:])):
+        return None, "the frequencies must rise"
+    return tuple(rows), None
 
 
 def _usage(text):

@@ -77,9 +77,18 @@ def dataset(products, params, plan, problems):
         "file_used": (("file",), np.array([int(f.used) for f in plan.files], dtype=np.int8),
                       {"long_name": "1 when the file's audio is in the products", "units": "1"}),
     })
-    calibration = ("PSD dB re 1 uPa^2/Hz = dB re 1 FS^2/Hz + 20 log10(vfs) - gain - sensitivity; "
-                   "sensitivity %g dB re 1 V/uPa, gain %g dB, vfs %g V" % (params.sensitivity, params.gain, params.vfs)
-                   if params.sensitivity is not None else "none: levels re 1 FS (a full-scale sample is 1)")
+    if params.sensitivity_table is not None:
+        calibration = ("PSD dB re 1 uPa^2/Hz = dB re 1 FS^2/Hz + 20 log10(vfs) - gain - sensitivity(f); "
+                       "sensitivity from a table interpolated in dB (%s), gain %g dB, vfs %g V; third octaves "
+                       "from the 1 Hz spectrum take it at their centres"
+                       % ("; ".join("%g Hz %g dB re 1 V/uPa" % row for row in params.sensitivity_table),
+                          params.gain, params.vfs))
+    elif params.sensitivity is not None:
+        calibration = ("PSD dB re 1 uPa^2/Hz = dB re 1 FS^2/Hz + 20 log10(vfs) - gain - sensitivity; "
+                       "sensitivity %g dB re 1 V/uPa, gain %g dB, vfs %g V" % (params.sensitivity, params.gain,
+                                                                             params.vfs))
+    else:
+        calibration = "none: levels re 1 FS (a full-scale sample is 1)"
     attrs = {
         "title": "long-term spectra of a recording archive",
         "Conventions": "CF-1.8",
@@ -108,6 +117,7 @@ def dataset(products, params, plan, problems):
         "problem_count": len(problems),
         "parameters": json.dumps({"interval": params.interval, "nperseg": params.nperseg, "overlap": params.overlap,
                                   "channel": params.channel, "hmd": params.hmd, "sensitivity": params.sensitivity,
+                                  "sensitivity_table": [list(r) for r in params.sensitivity_table or ()] or None,
                                   "gain": params.gain, "vfs": params.vfs, "broadband": list(p.broadband_range),
                                   "percentiles": list(params.percentiles)}),
     }

@@ -65,29 +65,33 @@ def derive(combined, params: Parameters, sample_rate: int) -> Products:
     count = len(combined.frames)
     interval_ns = params.interval_ns
     starts = (combined.first_interval + np.arange(count, dtype=np.int64)) * interval_ns
-    offset = params.calibration_db()
     df = sample_rate / params.nperseg
     frequency = np.arange(params.nperseg // 2 + 1) * df
     psd = _mean(combined.density, combined.blocks)
+    offset = params.calibration_db(frequency)
     psd_db = decibels(psd) + offset
+    # Band levels integrate the calibrated PSD.
+    psd_calibrated = psd * 10.0 ** (offset / 10.0)
     pct, mean = _percentiles(psd_db, params.percentiles)
     lo, hi = params.broadband or (0.0, sample_rate / 2.0)
-    broadband_db = decibels(bands.band_integrals(psd, df, np.array([lo]), np.array([hi]))[:, 0]) + offset
+    broadband_db = decibels(bands.band_integrals(psd_calibrated, df, np.array([lo]), np.array([hi]))[:, 0])
     products = Products(starts, combined.frames / sample_rate, combined.blocks, frequency, psd_db, pct, mean,
                         broadband_db, (lo, hi), None, None, None, None, "")
     if params.hmd:
         centre, lower, upper, _ = bands.hybrid_millidecade(sample_rate)
         hmd = _mean(combined.hmd, combined.hmd_blocks)
         products.hmd_centre, products.hmd_lower, products.hmd_upper = centre, lower, upper
-        products.hmd_db = decibels(hmd) + offset
+        products.hmd_db = decibels(hmd) + params.calibration_db(centre)
         products.percentile_hmd_db, products.mean_hmd_db = _percentiles(products.hmd_db, params.percentiles)
         c3, l3, u3 = bands.third_octaves(sample_rate / 2.0, 1.0)
-        third = _mean(combined.third_octave, combined.hmd_blocks)
+        # Summed from the 1 Hz spectrum before calibration: a sensitivity
+        # that varies with frequency is taken at the band's centre.
+        third_db = decibels(_mean(combined.third_octave, combined.hmd_blocks)) + params.calibration_db(c3)
         products.third_source = "the 1 Hz spectrum"
     else:
         c3, l3, u3 = bands.third_octaves(sample_rate / 2.0, df)
-        third = bands.band_integrals(psd, df, l3, u3)
+        third_db = decibels(bands.band_integrals(psd_calibrated, df, l3, u3))
         products.third_source = "the Welch spectrum"
     products.third_centre, products.third_lower, products.third_upper = c3, l3, u3
-    products.third_db = decibels(third) + offset
+    products.third_db = third_db
     return products
