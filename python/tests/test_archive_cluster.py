@@ -162,3 +162,13 @@ def test_memory_does_not_grow_with_the_file(tmp_path):
     assert (short_frames, long_frames) == (60 * RATE, 720 * RATE)
     # The file is 138 MB; the stretch's sums for 12 intervals add about 2.5 MB.
     assert long_rss - short_rss < 8 * 1024, (short_rss, long_rss)
+
+
+def test_an_unreachable_scheduler_is_reported(tmp_path):
+    from halvozeb.archive.discovery import ArchiveError
+    archive(tmp_path / "in", [0], [2], rate=8000)
+    address = "tcp://127.0.0.1:%d" % free_port()  # nothing listens there
+    with pytest.raises(ArchiveError, match="cannot reach the scheduler at " + address) as error:
+        run_archive([str(tmp_path / "in")], str(tmp_path / "out.nc"), PARAMS, scheduler=address,
+                    pictures=False, connect_timeout=2.0)
+    assert not error.value.usage and not os.path.exists(tmp_path / "out.nc")

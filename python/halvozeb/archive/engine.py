@@ -24,14 +24,22 @@ def run_in_process(stretches, params, on_result):
     return time.perf_counter() - began
 
 
-def run_on_dask(stretches, params, on_result, workers=None, scheduler=None):
+class ClusterError(Exception):
+    """The cluster could not be reached or started."""
+
+
+def run_on_dask(stretches, params, on_result, workers=None, scheduler=None, connect_timeout=30.0):
     import logging
 
     from distributed import Client, LocalCluster, as_completed
 
     cluster = None
     if scheduler:
-        client = Client(scheduler, timeout="30s")
+        try:
+            client = Client(scheduler, timeout=connect_timeout)
+        except (OSError, TimeoutError) as error:
+            raise ClusterError("cannot reach the scheduler at %s within %g s (%s)"
+                               % (scheduler, connect_timeout, error)) from None
     else:
         cluster = LocalCluster(n_workers=workers or default_workers(), threads_per_worker=1, processes=True,
                                host="127.0.0.1", dashboard_address=None, memory_limit=0,

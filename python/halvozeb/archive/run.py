@@ -79,7 +79,7 @@ def _import_writers(pictures):
 
 def run_archive(inputs, output, params: Parameters = Parameters(), workers: Optional[int] = None,
                 scheduler: Optional[str] = None, time_pattern=None, utc_offset_hours=0.0, manifest=None,
-                pictures=True, progress=None, use_cache=True, title=None) -> Outcome:
+                pictures=True, progress=None, use_cache=True, title=None, connect_timeout=30.0) -> Outcome:
     """Raises ArchiveError for input that stops the run before any work.
     workers=0 computes in this process; otherwise a Dask cluster runs the tasks."""
 
@@ -158,8 +158,12 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
         if workers == 0:
             outcome.compute_time = engine.run_in_process(todo, params, on_result) or 0.0
         else:
-            outcome.compute_time = engine.run_on_dask(todo, params, on_result, workers=workers,
-                                                      scheduler=scheduler) or 0.0
+            try:
+                outcome.compute_time = engine.run_on_dask(todo, params, on_result, workers=workers,
+                                                          scheduler=scheduler,
+                                                          connect_timeout=connect_timeout) or 0.0
+            except engine.ClusterError as error:
+                raise ArchiveError(str(error), usage=False) from None
     bar.finish()
     importer.join()
     grid.advance()
