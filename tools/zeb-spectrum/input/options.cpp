@@ -179,8 +179,7 @@ int parseOptions(int argc, char** argv, Options& options) {
              return {};
          }},
         {nullptr, "--window", "WINDOW",
-         "hann, hamming, blackman, blackman-harris, flattop, rect or kaiser[:BETA] (default hann; "
-         "kaiser's BETA 8.6)",
+         windowNames() + " (default hann; " + windowParameterHelp() + ")",
          [&](const std::string& v) -> std::string {
              if (!parseWindow(v, options.window))
                  return expected("--window", v, windowNames() + " (" + windowParameterRanges() + ")");
@@ -221,8 +220,9 @@ int parseOptions(int argc, char** argv, Options& options) {
              fmaxGiven = true;
              return {};
          }},
-        {nullptr, "--top", "DB", "level at the top of the scale (default 0 dBFS for the spectrogram, "
-                                 "otherwise above the loudest level)",
+        {nullptr, "--top", "DB", "level at the top of the scale (default 0 dBFS for the spectrogram, in "
+                                 "density a full-scale sine's level rounded up to 10 dB; otherwise above the "
+                                 "loudest level)",
          numberIn("--top", options.top, -400.0, 400.0, "dB")},
         {nullptr, "--range", "DB", "dB shown below the top of the scale, 10 to 300 (default 120)",
          numberIn("--range", options.range, 10.0, 300.0, "dB")},
@@ -276,7 +276,7 @@ int parseOptions(int argc, char** argv, Options& options) {
          integerIn("--threads", options.threads, 1, 64, "")},
         {nullptr, "--peaks", "N", "peaks listed and labelled in spectrum mode, 0 to 50 (default 5)",
          integerIn("--peaks", options.peaks, 0, 50, "")},
-        {"-q", "--quiet", nullptr, "print nothing but errors and warnings; no progress bar",
+        {"-q", "--quiet", nullptr, "print nothing but errors, warnings and notes (on standard error); no progress bar",
          [&](const std::string&) -> std::string {
              options.quiet = true;
              return {};
