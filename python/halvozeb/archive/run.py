@@ -68,7 +68,8 @@ def _save_picture(draw, products, params, path, title):
 
 def _import_writers(pictures):
     # The writers' modules take about half a second to import; that happens
-    # while the tasks run (the compiled work releases the interpreter).
+    # while the headers are read and the tasks run (the compiled work
+    # releases the interpreter).
     import netCDF4  # noqa: F401
     import xarray  # noqa: F401
     if pictures:
@@ -84,6 +85,8 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
     workers=0 computes in this process; otherwise a Dask cluster runs the tasks."""
 
     check_writable(output)
+    importer = threading.Thread(target=_import_writers, args=(pictures,), daemon=True)
+    importer.start()
     sources = find_sources(list(inputs), time_pattern, utc_offset_hours, manifest)
     plan = plan_tasks(sources, params)
     cache = SumsCache.for_output(output)
@@ -152,8 +155,6 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
         grid.add(index, result)
 
     outcome.computed_seconds = sum(s.seconds for s in todo)
-    importer = threading.Thread(target=_import_writers, args=(pictures,), daemon=True)
-    importer.start()
     if todo:
         if workers == 0:
             outcome.compute_time = engine.run_in_process(todo, params, on_result) or 0.0
