@@ -6,7 +6,6 @@ memory a task needs does not grow with the file's length.
 Natively only: Dask's processes under qemu-user would take minutes."""
 
 import os
-import resource
 import shutil
 import signal
 import socket
@@ -64,11 +63,24 @@ def recordings(tmp_path):
     return tmp_path / "in", data_of(local), len(files)
 
 
+# Dask runs in child processes only: its client's threads would stay in the
+# test process and change the timing of the tests after these.
+
+
+def in_child(code, timeout=240):
+    result = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
+                            timeout=timeout)
+    assert result.returncode == 0, result.stderr
+    return result.stdout
+
+
 def test_local_cluster_gives_the_same_bits(recordings, tmp_path):
     directory, expected, _ = recordings
     out = str(tmp_path / "two.nc")
-    outcome = run_archive([str(directory)], out, PARAMS, workers=2, pictures=False)
-    assert outcome.status == 0 and outcome.computed == 15
+    result = subprocess.run([sys.executable, "-m", "halvozeb.archive", str(directory), "-o", out, "--workers", "2",
+                             "--no-pictures"], capture_output=True, text=True, timeout=240)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.startswith("zeb-archive: 15 tasks computed (")
     assert_same_bits(data_of(out), expected)
 
 
@@ -103,9 +115,11 @@ def processes():
 
 
 def wait_for_workers(address, count, timeout=60):
-    from distributed import Client
-    with Client(address, timeout="30s") as client:
-        client.wait_for_workers(count, timeout=timeout)
+    in_child("""
+        from distributed import Client
+        with Client(%r, timeout="30s") as client:
+            client.wait_for_workers(%d, timeout=%d)
+    """ % (address, count, timeout))
 
 
 def test_dask_workers_one_killed_part_way(recordings, tmp_path, processes):
@@ -165,10 +179,16 @@ def test_memory_does_not_grow_with_the_file(tmp_path):
 
 
 def test_an_unreachable_scheduler_is_reported(tmp_path):
-    from halvozeb.archive.discovery import ArchiveError
     archive(tmp_path / "in", [0], [2], rate=8000)
     address = "tcp://127.0.0.1:%d" % free_port()  # nothing listens there
-    with pytest.raises(ArchiveError, match="cannot reach the scheduler at " + address) as error:
-        run_archive([str(tmp_path / "in")], str(tmp_path / "out.nc"), PARAMS, scheduler=address,
-                    pictures=False, connect_timeout=2.0)
-    assert not error.value.usage and not os.path.exists(tmp_path / "out.nc")
+    out = str(tmp_path / "out.nc")
+    said = in_child("""
+        from halvozeb.archive import Parameters, run_archive
+        from halvozeb.archive.discovery import ArchiveError
+        try:
+            run_archive([%r], %r, Parameters(), scheduler=%r, pictures=False, connect_timeout=2.0)
+        except ArchiveError as error:
+            print(error.usage, error)
+    """ % (str(tmp_path / "in"), out, address))
+    assert said.startswith("False cannot reach the scheduler at " + address)
+    assert not os.path.exists(out)
