@@ -27,7 +27,7 @@
 #include "level_scale.h"
 #include "npy_writer.h"
 #include "options.h"
-#include "peaks.h"
+#include "peak_search.h"
 #include "plot_canvas.h"
 #include "progress.h"
 #include "run_notes.h"
@@ -40,7 +40,10 @@
 
 namespace {
 
-constexpr double kPeakClearance = 20.0;  // dB above the median level
+constexpr double kPeakClearance = 20.0;  // dB above the whole spectrum's median level
+
+using zeb::peaks::Peak;
+using zeb::peaks::PeakKind;
 
 int fail(const std::string& subject, const std::string& reason) {
     fprintf(stderr, "zeb-spectrum: %s: %s\n", subject.c_str(), reason.c_str());
@@ -74,15 +77,28 @@ std::string durationText(double seconds) {
     return text;
 }
 
-// "1.00 kHz  -6.0 dBFS" beside a peak's dot, after the stream's name when
-// there are several.
+// "1.00 kHz  -6.0 dBFS" beside a tone's dot, "band 150.4 Hz  -30.1 dBFS"
+// beside a band's mark, "+ harmonics 2-12" after a series' fundamental;
+// after the stream's name when there are several.
 std::string peakLabel(const Peak& peak, const std::string& prefix) {
-    char text[160];
+    char text[200];
+    const char* kind = peak.kind == PeakKind::Band ? "band " : "";
     if (peak.frequency < 1000.0)
-        snprintf(text, sizeof text, "%s%.1f Hz  %.1f dBFS", prefix.c_str(), peak.frequency, peak.level);
+        snprintf(text, sizeof text, "%s%s%.1f Hz  %.1f dBFS", prefix.c_str(), kind, peak.frequency, peak.level);
     else
-        snprintf(text, sizeof text, "%s%.2f kHz  %.1f dBFS", prefix.c_str(), peak.frequency / 1000.0, peak.level);
-    return text;
+        snprintf(text, sizeof text, "%s%s%.2f kHz  %.1f dBFS", prefix.c_str(), kind, peak.frequency / 1000.0,
+                 peak.level);
+    std::string label = text;
+    if (!peak.harmonicNumbers.empty()) label += "  + harmonics " + zeb::peaks::harmonicRuns(peak.harmonicNumbers);
+    return label;
+}
+
+// What the list adds after a peak's level: its harmonics, or that it is a band.
+std::string peakNote(const Peak& peak) {
+    if (peak.kind == PeakKind::Band)
+        return formatted("  band %.1f\xE2\x80\x93%.1f Hz, wider than one tone (the band's power)", peak.low, peak.high);
+    if (!peak.harmonicNumbers.empty()) return "  and harmonics " + zeb::peaks::harmonicRuns(peak.harmonicNumbers);
+    return "";
 }
 
 // The processors this process may run on (taskset, cgroups' cpusets).
@@ -187,17 +203,12 @@ void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
                    std::to_string(result.windowLength) + ", nfft=" + std::to_string(run.layout.size) + ")");
 }
 
-LobeShape lobeShape(const Run& run, const RunResult& result) {
-    // A window shorter than the FFT spreads a tone over more of its bins.
-    const std::shared_ptr<const Window> window = result.window;
-    const double stretch = static_cast<double>(run.layout.size) / window->length();
-    LobeShape shape;
-    shape.enbw = run.layout.size * window->squareSum() / (window->sum() * window->sum());
-    shape.halfWidth = window->mainLobeBins() * stretch;
-    shape.sixDbWidth = window->sixDbBins() * stretch;
-    shape.response = [window, stretch](double bins) { return window->response(bins / stretch); };
-    shape.fromResponse = run.options.window.kind != WindowKind::Hann;
-    return shape;
+// The window as the analysis applied it, tabulated once for the peak
+// searches of every stream.
+zeb::peaks::WindowResponse windowResponse(const Run& run, const RunResult& result) {
+    const Window& window = *result.window;
+    return zeb::peaks::WindowResponse(std::vector<double>(window.values(), window.values() + window.length()),
+                                      run.layout.size);
 }
 
 // A level column's name in the CSV, per stream when there are several.
@@ -232,7 +243,6 @@ int runSpectrum(Run& run, SampleSource& source, SafeOutput& plotFile, FILE* csv,
     const int shown = run.lastBin - run.firstBin + 1;
     std::unique_ptr<float, decltype(&zebFree)> levels(zebsMalloc(bins * streams), zebFree);
     if (!levels) return fail("zeb-spectrum", "out of memory");
-    std::vector<double> medians(static_cast<size_t>(streams));
     double loudest = -1e30;
     for (int o = 0; o < streams; ++o) {
         float* level = levels.get() + static_cast<size_t>(o) * bins;
@@ -240,42 +250,55 @@ int runSpectrum(Run& run, SampleSource& source, SafeOutput& plotFile, FILE* csv,
         zebsbThresh1(level, bins, BlockAnalyzer::kFloorAmplitude * BlockAnalyzer::kFloorAmplitude, THRESH_LT);
         zebsbLg1(level, bins);
         zebsbMpy1(10.0f, level, bins);
-        // Peaks count when they stand well clear of the typical level, so
-        // that the ripple of noise is not listed.
-        std::vector<float> sorted(level + run.firstBin, level + run.firstBin + shown);
-        std::nth_element(sorted.begin(), sorted.begin() + shown / 2, sorted.end());
-        medians[o] = sorted[shown / 2];
         toScale(run, offset, level, 0, bins);
         loudest = std::max<double>(loudest, zebsMax(level + run.firstBin, shown));
     }
     // Headroom above the loudest bin for the peak labels.
     const double top = isfinite(options.top) ? options.top : ceil((loudest + 6.0) / 10.0) * 10.0;
     const double bottom = top - options.range;
-    const LobeShape shape = lobeShape(run, result);
-    const double lobeHz = shape.halfWidth * run.binHz;
+    // The peaks of the whole spectrum, those in the band shown listed.
+    const zeb::peaks::WindowResponse response = windowResponse(run, result);
+    zeb::peaks::SearchSettings settings;
+    settings.binHz = run.binHz;
+    settings.prominenceDb = options.prominence;
+    settings.clearanceDb = kPeakClearance;
+    settings.count = options.peaks;
+    settings.fmin = run.fmin;
+    settings.fmax = run.fmax;
+    const double resolutionHz = response.resolutionBins(options.prominence) * run.binHz;
     const std::string unit = levelShortUnit(run.density);
 
     SpectrumPlot plot;
     std::vector<std::vector<Peak>> peaks(static_cast<size_t>(streams));
     for (int o = 0; o < streams; ++o) {
         const float* level = levels.get() + static_cast<size_t>(o) * bins;
-        // The tones' levels are dBFS whatever the scale shown.
-        const double minLevel = std::max(bottom - offset.interior, medians[o] + kPeakClearance);
         SpectrumCurve curve;
         curve.name = run.streams[o];
         curve.levels.assign(level + run.firstBin, level + run.firstBin + shown);
-        peaks[o] = findPeaks(spectrum.power[o], run.firstBin, run.lastBin, run.binHz, shape, minLevel, options.peaks);
-        for (size_t i = 0; i < peaks[o].size(); ++i) {
-            const Peak& peak = peaks[o][i];
-            if (peak.merged)
-                notes.warn("peak " + std::to_string(i + 1) + (streams > 1 ? " of " + run.streams[o] : "") +
-                           formatted(" (%.1f Hz) is wider than one tone: tones closer than the main lobe "
-                                     "(%.1f Hz) may be merged into it, at a wrong level; a higher --order "
-                                     "separates them",
-                                     peak.frequency, lobeHz));
-            // On a density plot the dot sits on the curve; the label gives the tone.
-            curve.peaks.push_back({peak.frequency, run.density ? level[peak.bin] : peak.level,
-                                   peakLabel(peak, streams > 1 ? curve.name + ": " : "")});
+        const zeb::peaks::SearchResult found =
+            options.peaks > 0 ? zeb::peaks::searchPeaks(spectrum.power[o], response, settings)
+                              : zeb::peaks::SearchResult{};
+        peaks[o] = found.peaks;
+        for (const Peak& peak : peaks[o]) {
+            // A tone's dot at its level (on a density plot on the curve, the
+            // label giving the tone); a band's mark on the curve.
+            PlotPeak mark;
+            mark.band = peak.kind == PeakKind::Band;
+            mark.frequency = mark.band ? peak.bin * run.binHz : peak.frequency;
+            mark.level = run.density || mark.band ? level[peak.bin] : peak.level;
+            mark.low = peak.low;
+            mark.high = peak.high;
+            mark.label = peakLabel(peak, streams > 1 ? curve.name + ": " : "");
+            curve.peaks.push_back(mark);
+            for (size_t h : peak.harmonics) {
+                const Peak& harmonic = found.harmonics[h];
+                if (harmonic.frequency < run.fmin || harmonic.frequency > run.fmax) continue;
+                PlotPeak dot;
+                dot.harmonic = true;
+                dot.frequency = harmonic.frequency;
+                dot.level = run.density ? level[harmonic.bin] : harmonic.level;
+                curve.peaks.push_back(dot);
+            }
         }
         plot.curves.push_back(std::move(curve));
     }
@@ -295,12 +318,13 @@ int runSpectrum(Run& run, SampleSource& source, SafeOutput& plotFile, FILE* csv,
                                run.binHz, run.firstBin, unit);
             if (!peaks[o].empty()) {
                 fprintf(run.report, "\nstrongest peaks%s (%.2f Hz per bin; tones closer than %.1f Hz merge into one):\n",
-                        which.c_str(), run.binHz, lobeHz);
+                        which.c_str(), run.binHz, resolutionHz);
                 for (size_t i = 0; i < peaks[o].size(); ++i)
                     fprintf(run.report, "%4zu %12.1f Hz %9.2f dBFS%s\n", i + 1, peaks[o][i].frequency,
-                            peaks[o][i].level, peaks[o][i].merged ? "  wider than one tone" : "");
+                            peaks[o][i].level, peakNote(peaks[o][i]).c_str());
             } else {
-                fprintf(run.report, "\nno peaks%s %.0f dB above the median level\n", which.c_str(), kPeakClearance);
+                fprintf(run.report, "\nno peaks%s standing %g dB out and %.0f dB above the median level\n",
+                        which.c_str(), options.prominence, kPeakClearance);
             }
         }
     }

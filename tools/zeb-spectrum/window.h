@@ -9,10 +9,9 @@
 
 class Window {
 public:
-    // values: length samples; mainLobeBins: the main lobe's half-width,
-    // sixDbBins: its full width 6 dB down, in bins of an FFT as long as the
-    // window.
-    Window(std::string name, const float* values, int length, double mainLobeBins, double sixDbBins);
+    // values: length samples; mainLobeBins: the main lobe's half-width, in
+    // bins of an FFT as long as the window.
+    Window(std::string name, const float* values, int length, double mainLobeBins);
 
     // The library's symmetric Hann window of length samples (3 or more),
     // measured on a block of ones; null when out of memory.
@@ -24,12 +23,7 @@ public:
     double sum() const { return sum_; }
     double squareSum() const { return squareSum_; }
     double mainLobeBins() const { return mainLobeBins_; }
-    double sixDbBins() const { return sixDbBins_; }
     bool ok() const { return values_ != nullptr; }
-    // The transform's magnitude `bins` bins (of a window-long FFT) from its
-    // centre, relative to the centre's: how much of a tone a bin that far
-    // from it shows.
-    double response(double bins) const;
 
 private:
     struct Free {
@@ -39,5 +33,5 @@ private:
     int length_;
     std::unique_ptr<float, Free> values_;
     double sum_ = 0.0, squareSum_ = 0.0;
-    double mainLobeBins_, sixDbBins_;
+    double mainLobeBins_;
 };

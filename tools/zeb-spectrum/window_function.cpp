@@ -168,39 +168,7 @@ std::unique_ptr<Window> makeWindow(const WindowChoice& choice, int length) {
     if (choice.kind == WindowKind::Hann) return Window::hann(length);
     const std::vector<double> coefficients = windowCoefficients(choice, length);
     const std::vector<float> values(coefficients.begin(), coefficients.end());
-    const double lobe = mainLobeBins(choice);
-    // The 6 dB width from the window's own transform: its magnitude falls
-    // steadily from the centre to the first zero.
-    const Window probe(choice.name(), values.data(), length, lobe, 2.0);
-    if (!probe.ok()) return nullptr;
-    double lo = 0.0, hi = lobe;
-    for (int i = 0; i < 30; ++i) {
-        const double mid = (lo + hi) / 2.0;
-        (probe.response(mid) > 0.5 ? lo : hi) = mid;
-    }
-    // A lone tone between bins looks wider than that in the bins it falls
-    // on: the width the peak search measures there (6 dB below the tone,
-    // interpolated between bins) is its measure of one tone.
-    double width = lo + hi;
-    for (double offset = 0.05; offset <= 0.5 + 1e-9; offset += 0.05) {
-        const auto level = [&](int j) { return 20.0 * log10(std::max(probe.response(fabs(j - offset)), 1e-12)); };
-        double edges[2];
-        for (int side = 0; side < 2; ++side) {
-            const int step = side == 0 ? -1 : 1;
-            double previous = 0.0;
-            edges[side] = 0.0;
-            for (int j = step; std::abs(j) <= 3 * lobe + 1; j += step) {
-                const double now = level(j);
-                if (now <= -6.0) {
-                    edges[side] = (j - step) + step * (previous + 6.0) / (previous - now);
-                    break;
-                }
-                previous = now;
-            }
-        }
-        width = std::max(width, edges[1] - edges[0]);
-    }
-    auto window = std::make_unique<Window>(choice.name(), values.data(), length, lobe, width);
+    auto window = std::make_unique<Window>(choice.name(), values.data(), length, mainLobeBins(choice));
     if (!window->ok()) window.reset();
     return window;
 }

@@ -55,5 +55,5 @@ double mainLobeBins(const WindowChoice& choice);
 
 // The analysis window of `length` samples (3 or more): Hann the library's
 // own, the others from their coefficients, each with its main lobe's half
-// width and its width 6 dB down; null when out of memory.
+// width; null when out of memory.
 std::unique_ptr<Window> makeWindow(const WindowChoice& choice, int length);
