@@ -310,8 +310,12 @@ private:
 
 // Tones at whole multiples of a lower tone, each within three quarters of a
 // bin of the multiple of the fundamental as the members found so far place
-// it (a least-squares fit through the origin), head a series when two or
-// more are found.
+// it (a least-squares fit through the origin) and no more than 20 dB above
+// it, make a series when two or more are found, the second or third among
+// them. (A distortion product below a strong tone, or an alias, is no
+// fundamental of it.)
+constexpr double kHarmonicAbove = 20.0;
+
 void groupHarmonics(std::vector<Found>& found, double binHz, std::vector<bool>& member,
                     std::vector<std::vector<std::pair<int, size_t>>>& series) {
     std::vector<size_t> tones;
@@ -335,7 +339,7 @@ void groupHarmonics(std::vector<Found>& found, double binHz, std::vector<bool>& 
             for (size_t u = t + 1; u < tones.size(); ++u) {
                 const size_t i = tones[u];
                 const double d = fabs(found[i].peak.frequency - want);
-                if (!member[i] && d <= distance) {
+                if (!member[i] && d <= distance && found[i].peak.level <= found[head].peak.level + kHarmonicAbove) {
                     distance = d;
                     best = i;
                 }
@@ -346,7 +350,7 @@ void groupHarmonics(std::vector<Found>& found, double binHz, std::vector<bool>& 
             nn += static_cast<double>(n) * n;
             f0 = fn / nn;
         }
-        if (members.size() < 2) continue;
+        if (members.size() < 2 || members.front().first > 3) continue;
         for (const auto& m : members) member[m.second] = true;
         series[head] = members;
     }

@@ -357,6 +357,14 @@ TEST(PeakSearch, HarmonicSeriesIsOneEntry) {
     }
     EXPECT_NEAR(r.peaks[1].frequency, 1234.5, 0.1 * binHz);
     EXPECT_TRUE(r.peaks[1].harmonicNumbers.empty());
+    // A strong tone is no harmonic of a weak one below it (a distortion
+    // product or an alias), nor is a series made of its fifth and seventh.
+    const SearchResult distorted = searchPeaks(
+        spectrumOf(w, n, {{3000 / binHz, -3}, {1000 / binHz, -55}, {5000 / binHz, -60}, {7000 / binHz, -62}}, 64),
+        response, settings);
+    ASSERT_FALSE(distorted.peaks.empty());
+    EXPECT_NEAR(distorted.peaks[0].frequency, 3000, 0.1 * binHz);
+    for (const Peak& p : distorted.peaks) EXPECT_TRUE(p.harmonicNumbers.empty()) << p.frequency;
     // A chord's fifth is no harmonic of its root.
     const SearchResult chord =
         searchPeaks(spectrumOf(w, n, {{440 / binHz, -6}, {554.37 / binHz, -12}, {659.25 / binHz, -15}}, 64), response,
