@@ -44,7 +44,8 @@ public:
         const double reach = 4.0 * window_.mainLobeBins() + 8.0;
         if (j + at < reach) m += square(window_.magnitude(j + at));
         if (2.0 * last_ - at - j < reach) m += square(window_.magnitude(2.0 * last_ - at - j));
-        return m;
+        // The one-sided scale does not double the end bins.
+        return j == 0 || j == last_ ? m / 4 : m;
     }
 private:
     const std::vector<double>& power_;
@@ -58,17 +59,24 @@ struct Fit {
 };
 
 // The tone (position and power) whose shape best matches `q` over bins
-// first..last in the least-squares sense, its position within [lo, hi]:
+// first..last in the weighted least-squares sense, its position within [lo, hi]:
 // for each position the power follows in closed form; the position by a
 // scan, then a golden-section search around the best point.
-Fit fitTone(const Spectrum& s, const std::vector<double>& q, int first, int last, double lo, double hi) {
+Fit fitTone(const Spectrum& s, const std::vector<double>& q, int first, int last, double lo, double hi,
+            bool relative) {
+    // Near an end, where the tone's image bends its flanks, each bin weighs
+    // by the inverse of its power, so that the flanks place the tone as
+    // well as the top does; elsewhere the top decides.
+    double top = 0.0;
+    for (int j = first; j <= last; ++j) top = std::max(top, q[j - first]);
     const auto misfit = [&](double at, double* a) {
         double pm = 0.0, mm = 0.0, pp = 0.0;
         for (int j = first; j <= last; ++j) {
             const double m = s.shape(at, j), p = q[j - first];
-            pm += p * m;
-            mm += m * m;
-            pp += p * p;
+            const double w = !relative ? 1.0 : p > 0.0 ? top / p : 0.0;
+            pm += w * p * m;
+            mm += w * m * m;
+            pp += w * p * p;
         }
         *a = mm > 0.0 ? std::max(pm / mm, 0.0) : 0.0;
         return std::max(pp - *a * pm, 0.0);
@@ -104,9 +112,9 @@ Fit fitTone(const Spectrum& s, const std::vector<double>& q, int first, int last
     }
     Fit fit;
     fit.tone.at = (left + right) / 2;
-    const double e = misfit(fit.tone.at, &fit.tone.a);
-    double top = 0.0;
-    for (int j = first; j <= last; ++j) top = std::max(top, q[j - first]);
+    misfit(fit.tone.at, &fit.tone.a);
+    double e = 0.0;
+    for (int j = first; j <= last; ++j) e += square(q[j - first] - fit.tone.a * s.shape(fit.tone.at, j));
     fit.error = top > 0.0 ? sqrt(e / (last - first + 1)) / top : 0.0;
     return fit;
 }
@@ -193,24 +201,23 @@ private:
     // The bins a tone at k is fitted over and where it may lie. Away from
     // the ends a lone tone lies within half a bin of its highest bin for
     // the rounded lobes, a neighbour's skirt may pull the maximum a little
-    // further; near the ends the tone's image pulls it up to a bin. The end bins hold
-    // both images in amplitude (their sum swings with the tone's phase from
-    // block to block), so they are left out; at least three bins are fitted.
+    // further; near the ends the tone's image pulls it up to a bin. At
+    // least three bins are fitted. (An end bin holds the tone and its image
+    // in amplitude, their sum swinging with the tone's phase from block to
+    // block: over many blocks it averages to their powers' sum.)
     void fitRange(int k, int& first, int& last, double& lo, double& hi) const {
         const int top = s_.last();
-        first = std::max(1, k - span_);
-        last = std::min(top - 1, k + span_);
-        while (last - first < 2 && (first > 1 || last < top - 1)) {
-            if (first > 1 && (k - first <= last - k || last >= top - 1))
+        first = std::max(0, k - span_);
+        last = std::min(top, k + span_);
+        while (last - first < 2 && (first > 0 || last < top)) {
+            if (first > 0 && (k - first <= last - k || last >= top))
                 --first;
             else
                 ++last;
         }
-        if (last < first) first = last = std::clamp(k, 0, top);
-        const bool nearEnd = k <= lobe_ + 1.0 || k >= top - lobe_ - 1.0;
         // A flat top (or a window shorter than the FFT) may peak a bin or
         // more from the tone.
-        const double reach = std::max(nearEnd ? 1.0 : 0.75, 0.25 * lobe_);
+        const double reach = std::max(nearEnd(k) ? 1.0 : 0.75, 0.25 * lobe_);
         lo = std::max(0.0, k - reach);
         hi = std::min(static_cast<double>(top), k + reach);
     }
@@ -220,10 +227,12 @@ private:
         double lo = 0.0, hi = 0.0;
         fitRange(f.peak.bin, first, last, lo, hi);
         const Fit fit = fitTone(s_, residual(first, last, others ? &f : nullptr, !others ? &f : nullptr), first,
-                                last, lo, hi);
+                                last, lo, hi, nearEnd(f.peak.bin));
         f.tone = fit.tone;
         f.error = fit.error;
     }
+
+    bool nearEnd(int k) const { return k <= lobe_ + 1.0 || k >= s_.last() - lobe_ - 1.0; }
 
     // The spectrum over first..last less every tone found but `except`
     // (and, when `upTo` is given, but those from it on).
