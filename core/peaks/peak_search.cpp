@@ -15,6 +15,8 @@ double decibels(double power) { return 10.0 * log10(std::max(power, 1e-30)); }
 // tie.
 constexpr double kEndTieDb = 0.05;
 
+constexpr double kOnEnd = 0.1;  // bins
+
 // The rms misfit (relative to the top) below which a maximum may be a tone.
 constexpr double kToneMisfit = 0.01;
 
@@ -112,6 +114,10 @@ Fit fitTone(const Spectrum& s, const std::vector<double>& q, int first, int last
     }
     Fit fit;
     fit.tone.at = (left + right) / 2;
+    // Within a tenth of a bin of DC or Nyquist the tone is on it, its own
+    // image.
+    if (fit.tone.at < kOnEnd) fit.tone.at = 0.0;
+    if (fit.tone.at > s.last() - kOnEnd) fit.tone.at = s.last();
     misfit(fit.tone.at, &fit.tone.a);
     double e = 0.0;
     for (int j = first; j <= last; ++j) e += square(q[j - first] - fit.tone.a * s.shape(fit.tone.at, j));
@@ -279,8 +285,7 @@ private:
 
     void describeTone(Found& f) const {
         // A tone on DC or Nyquist is its own image: its power is half the sum's.
-        const double end = f.tone.at < 0.1 ? 0.0 : f.tone.at > s_.last() - 0.1 ? s_.last() : -1.0;
-        if (end >= 0.0) f.tone.at = end;
+        const double end = f.tone.at == 0.0 || f.tone.at == s_.last() ? f.tone.at : -1.0;
         f.peak.frequency = f.tone.at * settings_.binHz;
         f.peak.level = decibels(end >= 0.0 ? f.tone.a / 2 : f.tone.a);
         f.peak.low = f.peak.high = f.peak.frequency;

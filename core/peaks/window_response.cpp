@@ -11,13 +11,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // Enough points of the window that its transform over the main lobe and the
-// first few hundred sidelobes is that of the whole window to within 1e-4
-// of the peak: the window is smooth on that scale.
-constexpr int kMostPoints = 4096;
+// first hundred sidelobes is that of the whole window to within 1e-4 of
+// the peak: the window is smooth on that scale.
+constexpr int kMostPoints = 2048;
 
 // The window's transform at `bins` (window bins), relative to its centre's,
 // through the points' trapezoid sum: exact for windows up to kMostPoints
-// long, an integral of the window's shape beyond.
+// long, an integral of the window's shape beyond. About its centre a
+// symmetric window's transform is real: its sign keeps the curve smooth
+// through each zero for the interpolation.
 class Transform {
 public:
     explicit Transform(const std::vector<double>& w) : length_(static_cast<int>(w.size())) {
@@ -43,6 +45,34 @@ public:
 
     double operator()(double bins) const {
         const double theta = 2.0 * kPi * bins / length_;
+        if (symmetric_) {
+            // About the centre the terms pair up as cosines of the half-
+            // integer (even count) or integer (odd count) offsets, which a
+            // Chebyshev recurrence steps through.
+            const int m = static_cast<int>(points_.size());
+            const int half = m / 2;
+            const double step = theta * spacing_;
+            const double twice = 2.0 * cos(step);
+            double sum = m % 2 ? points_[half] : 0.0;
+            double previous = m % 2 ? 1.0 : cos(step / 2), current = m % 2 ? cos(step) : cos(1.5 * step);
+            if (m % 2 == 0) {
+                sum += (points_[half - 1] + points_[half]) * previous;
+                for (int j = 1; j < half; ++j) {
+                    sum += (points_[half - 1 - j] + points_[half + j]) * current;
+                    const double next = twice * current - previous;
+                    previous = current;
+                    current = next;
+                }
+            } else {
+                for (int j = 1; j <= half; ++j) {
+                    sum += (points_[half - j] + points_[half + j]) * current;
+                    const double next = twice * current - previous;
+                    previous = current;
+                    current = next;
+                }
+            }
+            return sum / centre_;
+        }
         const double middle = (length_ - 1) / 2.0;
         std::complex<double> z = std::polar(1.0, theta * middle);
         const std::complex<double> step = std::polar(1.0, -theta * spacing_);
@@ -51,9 +81,7 @@ public:
             sum += p * z;
             z *= step;
         }
-        // About its centre a symmetric window's transform is real: its sign
-        // keeps the curve smooth through each zero for the interpolation.
-        return (symmetric_ ? sum.real() : std::abs(sum)) / centre_;
+        return std::abs(sum) / centre_;
     }
 
 private:
