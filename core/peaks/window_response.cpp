@@ -181,9 +181,11 @@ double WindowResponse::farBound(double windowBins) const {
 double WindowResponse::resolutionBins(double prominenceDb) const {
     const double dip = pow(10.0, -prominenceDb / 10.0);
     const double lobe = mainLobeBins();
-    const double step = 0.05;
+    // Beyond three main lobes and two bins no two tones merge, whatever
+    // the window; the step is a twentieth of a bin, or an eightieth of a lobe wider than four.
+    const double step = lobe <= 4.0 ? 0.05 : lobe / 80.0;
     double unresolved = 0.0;
-    for (double d = step; d <= 4.0 * lobe + 4.0; d += step) {
+    for (double d = step; d <= 3.0 * lobe + 2.0; d += step) {
         bool resolved = true;
         for (int o = 0; o < 8 && resolved; ++o) {
             const double offset = o / 8.0;
