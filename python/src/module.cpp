@@ -5,8 +5,13 @@
 #include "transforms.h"
 #include "vectors.h"
 
+namespace halvozeb {
+void registerWindows(pybind11::module_& m);  // windows.cpp
+}
+
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The HalvoZEB exports over numpy arrays (see the halvozeb package).";
   halvozeb::registerVectors(m);
   halvozeb::registerTransforms(m);
+  halvozeb::registerWindows(m);
 }

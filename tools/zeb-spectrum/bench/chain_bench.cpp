@@ -26,8 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "../block_analyzer.h"
-#include "../window.h"
+#include "analysis/block_analyzer.h"
+#include "levels/level_scale.h"
+#include "windows/window_table.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void levelsAndCodes(const std::complex<float>* spectrum, int bins, float scale, 
 class LibraryChain final : public Chain {
 public:
     explicit LibraryChain(int order)
-        : bins_((1 << order) / 2 + 1), window_(Window::hann(1 << order)), analyzer_(order, *window_),
+        : bins_((1 << order) / 2 + 1), window_(makeWindow(WindowChoice{}, 1 << order)), analyzer_(order, *window_),
           levels_(zebsMalloc(bins_)) {}
     ~LibraryChain() override { zebFree(levels_); }
     void block(const float* samples, uint8_t* codes) override {

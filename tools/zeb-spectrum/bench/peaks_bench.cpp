@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "peak_search.h"
-#include "window_function.h"
+#include "windows/window_table.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -1,6 +1,7 @@
 // Unit checks of zeb-spectrum's parts that need no audio file: time texts,
 // frequency axes and the bins behind their pixels, label placement, the .npy
-// writer and the windows' sums. Each failure prints what was expected.
+// writer. Each failure prints what was expected. (The windows' sums are
+// tested with the window table, in core/tests.)
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,7 +16,6 @@
 #include "label_layout.h"
 #include "npy_writer.h"
 #include "time_text.h"
-#include "window_function.h"
 
 namespace {
 
@@ -321,38 +321,6 @@ void npyFile() {
     fclose(file);
 }
 
-void windowSumsMatchTheirBandwidths() {
-    // Equivalent noise bandwidths of long windows, in bins (Harris 1978,
-    // Heinzel et al. 2002), and the coherent gain of the cosine sums (a0).
-    const struct {
-        const char* name;
-        double enbw, gain;
-    } table[] = {{"rect", 1.0, 1.0},           {"hann", 1.5, 0.5},           {"hamming", 1.3628, 0.54},
-                 {"blackman", 1.7268, 0.42},   {"blackman-harris", 2.0044, 0.35875},
-                 {"flattop", 3.7702, 0.21557895}, {"kaiser:0", 1.0, 1.0}};
-    for (const auto& row : table) {
-        WindowChoice choice;
-        check(parseWindow(row.name, choice), std::string("parseWindow(\"") + row.name + "\")");
-        const std::vector<double> w = windowCoefficients(choice, 1 << 14);
-        const std::vector<float> values(w.begin(), w.end());
-        const WindowSums sums = windowSums(values);
-        check(fabs(sums.enbw() - row.enbw) < 2e-3 * row.enbw,
-              std::string(row.name) + text(": ENBW %.5f bins, expected %.4f", sums.enbw(), row.enbw));
-        check(fabs(sums.coherentGain() - row.gain) < 1e-3,
-              std::string(row.name) + text(": coherent gain %.5f, expected %.5f", sums.coherentGain(), row.gain));
-        check(fabs(w.front() - w.back()) < 1e-12 && fabs(w[100] - w[w.size() - 101]) < 1e-12,
-              std::string(row.name) + ": not symmetric");
-    }
-    // Kaiser with beta 8.6: the window's edge is 1 / I0(8.6).
-    WindowChoice kaiser;
-    check(parseWindow("kaiser:8.6", kaiser) && kaiser.kind == WindowKind::Kaiser && kaiser.beta == 8.6, "kaiser:8.6");
-    const std::vector<double> k = windowCoefficients(kaiser, 1025);
-    check(fabs(k[0] - 1.0 / 750.46115956) < 1e-6 && fabs(k[512] - 1.0) < 1e-15, text("kaiser:8.6 edge %.8g", k[0]));
-    WindowChoice choice;
-    for (const char* bad : {"", "hanning", "kaiser:", "kaiser:-1", "kaiser:101", "kaiser:x", "hann:3", "Kaiser"})
-        check(!parseWindow(bad, choice), std::string("parseWindow(\"") + bad + "\") accepted");
-}
-
 }  // namespace
 
 int main() {
@@ -362,7 +330,6 @@ int main() {
     labelPlacement();
     leaderLinesNeverCross();
     npyFile();
-    windowSumsMatchTheirBandwidths();
     if (failures > 0) {
         printf("%d checks failed\n", failures);
         return 1;

@@ -1,0 +1,85 @@
+#include "run.h"
+
+#include <math.h>
+
+#include <algorithm>
+
+int fail(const std::string& subject, const std::string& reason) {
+    fprintf(stderr, "zeb-spectrum: %s: %s\n", subject.c_str(), reason.c_str());
+    return 2;
+}
+
+std::string formatted(const char* format, double a, double b, double c) {
+    char text[160];
+    snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+std::string count(int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string durationText(double seconds) {
+    if (seconds < 60.0) return formatted("%.2f s", seconds);
+    const long whole = lround(seconds);
+    char text[64];
+    if (whole < 3600)
+        snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    else
+        snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
+
+void toScale(const Run& run, const DensityOffset& offset, float* levels, int first, int count) {
+    if (run.density) toDensity(offset, levels, first, count, run.layout.bins);
+}
+
+DensityOffset densityOf(const Run& run, const RunResult& result) {
+    if (!run.density) return {};
+    WindowSums sums;
+    sums.sum = result.window->sum();
+    sums.squareSum = result.window->squareSum();
+    sums.size = result.window->length();
+    return densityOffset(sums, run.info.rate);
+}
+
+void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
+    for (size_t o = 0; o < result.damage.size(); ++o) {
+        const Damage& damage = result.damage[o];
+        if (damage.count == 0) continue;
+        const std::string where = run.streams.size() > 1 ? " of " + run.streams[o] : "";
+        notes.warn(count(damage.count, "sample", "samples") + where +
+                   " not finite (NaN or infinity), the first at frame " + std::to_string(damage.firstFrame) +
+                   formatted(" (%.4f s); read as 0, so only the blocks that hold them change",
+                             damage.firstFrame / run.info.rate));
+    }
+    if (!result.readError.empty())
+        notes.warn("reading stopped after " + count(result.frames, "frame", "frames") +
+                   formatted(" (%.2f s) on a ", result.frames / run.info.rate) + result.readError +
+                   "; the frames before it were analysed");
+    const int64_t promised = std::max(run.info.frames, run.info.headerFrames);
+    if (run.info.lengthKnown && result.frames < promised)
+        notes.warn("the data ends after " + std::to_string(result.frames) + " of the " + std::to_string(promised) +
+                   (run.ranged ? " frames asked for" : " frames its header gives") +
+                   formatted(" (%.2f of %.2f s); the frames present were analysed", result.frames / run.info.rate,
+                             promised / run.info.rate));
+    if (!run.info.lengthKnown)
+        notes.note("the file does not give its length; read to its end: " +
+                   count(result.frames, "frame", "frames"));
+    if (result.windowLength < run.layout.size)
+        notes.note(count(result.frames, "frame", "frames") + ", fewer than the FFT size " +
+                   std::to_string(run.layout.size) + ": one block, the window over the " +
+                   std::to_string(result.windowLength) + " frames, zero-padded (as scipy.signal.welch with nperseg=" +
+                   std::to_string(result.windowLength) + ", nfft=" + std::to_string(run.layout.size) + ")");
+}
+
+std::string levelColumn(const Run& run, int stream) {
+    const std::string name = run.density ? "density_db_re_fs2_per_hz" : "level_dbfs";
+    return run.streams.size() == 1 ? name : name + "_ch" + std::to_string(run.channels[stream]);
+}
+
+int64_t expectedBlocks(const Run& run) {
+    return run.info.lengthKnown && run.info.frames >= run.layout.size
+               ? 1 + (run.info.frames - run.layout.size) / run.layout.hop
+               : 0;
+}
