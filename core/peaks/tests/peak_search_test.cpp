@@ -134,7 +134,9 @@ std::vector<double> decibels(const std::vector<double>& p) {
 // stands `prominence` dB out.
 bool shows(const std::vector<double>& p, double bin, double prominence) {
     const std::vector<double> db = decibels(p);
-    for (int k = std::max(1, static_cast<int>(floor(bin - 0.5))); k <= std::min<int>(db.size() - 2, ceil(bin + 0.5)); ++k)
+    const int from = std::max(1, static_cast<int>(floor(bin - 0.5)));
+    const int to = std::min<int>(db.size() - 2, ceil(bin + 0.5));
+    for (int k = from; k <= to; ++k)
         if (db[k] > db[k - 1] && db[k] >= db[k + 1] && literalProminence(db, k) >= prominence) return true;
     return false;
 }
@@ -217,7 +219,8 @@ TEST(WindowResponse, MainLobeAndBandwidth) {
         double lobe, enbw;
     };
     // Centre to first zero, and the noise bandwidth, of the symmetric windows.
-    const Case cases[] = {{0, 2.0, 1.5}, {1, 2.0, 1.363}, {2, 3.0, 1.727}, {3, 4.0, 2.004}, {4, 5.0, 3.770}, {5, 1.0, 1.0}};
+    const Case cases[] = {{0, 2.0, 1.5},   {1, 2.0, 1.363}, {2, 3.0, 1.727},
+                          {3, 4.0, 2.004}, {4, 5.0, 3.770}, {5, 1.0, 1.0}};
     for (const Case& c : cases) {
         const WindowResponse response(kWindows[c.window].make(1024), 2048);
         EXPECT_NEAR(response.mainLobeBins(), 2 * c.lobe, 0.02 * c.lobe) << kWindows[c.window].name;
