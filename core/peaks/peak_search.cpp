@@ -17,8 +17,11 @@ constexpr double kEndTieDb = 0.05;
 
 constexpr double kOnEnd = 0.1;  // bins
 
-// The rms misfit (relative to the top) below which a maximum may be a tone.
-constexpr double kToneMisfit = 0.01;
+// The rms misfit (relative to the top) below which a maximum may be a tone:
+// 2%, which a tone that starts or stops within the file stays under; 1%
+// where the main lobe is a bin or so wide (the rectangle), whose three
+// fitted bins are all there is to tell two merged tones by.
+constexpr double kToneMisfit = 0.02, kNarrowToneMisfit = 0.01;
 
 double square(double x) { return x * x; }
 
@@ -262,7 +265,7 @@ private:
     // is taken off.
     bool isTone(const Found& fit) const {
         const int k = fit.peak.bin;
-        if (fit.tone.a <= 0.0 || fit.error > kToneMisfit) return false;
+        if (fit.tone.a <= 0.0 || fit.error > (lobe_ <= 1.5 ? kNarrowToneMisfit : kToneMisfit)) return false;
         const int top = s_.last();
         const int reach = static_cast<int>(ceil(8.0 * lobe_)), own = static_cast<int>(ceil(2.0 * lobe_));
         std::vector<double> around;

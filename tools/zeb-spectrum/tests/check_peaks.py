@@ -215,7 +215,33 @@ def check_harmonics_and_humps(work):
         check(levels[inside].max() < bands[0][1], "hump: the curve tops the band's power")
 
 
-CHECKS = {"table": check_table, "issue_cases": check_issue_cases, "harmonics_humps": check_harmonics_and_humps}
+def check_progression(work):
+    """A chord progression (C, F, G, two seconds each, each note with two
+    harmonics): notes that start and stop within the file are tones, read
+    at their power over the file (a third of the time: 4.8 dB below their
+    level), with --peaks 8 at order 14."""
+    rate = 44100
+    t = np.arange(rate * 6) / rate
+    chords = [(261.63, 329.63, 392.0), (349.23, 440.0, 523.25), (392.0, 493.88, 587.33)]
+    x = 1e-4 * np.random.default_rng(5).standard_normal(len(t))
+    for i, chord in enumerate(chords):
+        on = (t >= 2 * i) & (t < 2 * i + 2)
+        for f in chord:
+            for h in (1, 2, 3):
+                x[on] += 0.1 / h * np.sin(2 * np.pi * f * h * t[on])
+    write_float_wav("progression.wav", rate, x)
+    result = run(["--peaks", "8", "--order", "14", "--fmax", "2000", "-o", "progression.png", "progression.wav"])
+    rows = peak_rows(result.stdout)
+    for f in (261.63, 329.63, 349.23, 440.0, 493.88, 587.33):
+        near = [r for r in rows if abs(r[0] - f) < 1.0]
+        if check(near, "progression: %g Hz not listed: %s" % (f, rows)):
+            check(near[0][2] == "tone", "progression: %g Hz listed as a band: %s" % (f, near[0][3]))
+            check(abs(near[0][1] - (-20 - 10 * math.log10(3))) < 0.3,
+                  "progression: %g Hz reads %.2f dBFS over the file, made at %.2f" % (
+                      f, near[0][1], -20 - 10 * math.log10(3)))
+
+
+CHECKS = {"progression": check_progression, "table": check_table, "issue_cases": check_issue_cases, "harmonics_humps": check_harmonics_and_humps}
 
 
 def main():
