@@ -23,8 +23,9 @@ namespace zeb::peaks {
 class WindowResponse {
 public:
     // coefficients: the window as applied (3 or more); fftSize: at least as
-    // many. Costs a few thousand sums over at most 4096 points of the
-    // window, whatever its length.
+    // many. Costs a few hundred to a few thousand sums over at most 2048
+    // points of the window (half as many for a symmetric one), whatever its
+    // length: a few milliseconds.
     WindowResponse(const std::vector<double>& coefficients, int fftSize);
 
     // |W(bins)| / |W(0)|: how much of a tone a bin that far from it shows.
