@@ -137,6 +137,6 @@ int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& no
     plot.levelName = run.density ? "Density (" + levelUnit(true) + ")" : "Level (dBFS)";
     plot.width = options.width;
     plot.height = options.height > 0 ? options.height : 620;
-    if (!drawSpectrum(plot, run.outputs.format, plotFile.file())) return fail(plotFile.path(), "cannot be written");
+    if (!drawSpectrum(plot, run.outputs.format, plotFile.file())) return fail(plotFile.path(), plotFile.failure());
     return 0;
 }
