@@ -177,6 +177,9 @@ def check_demo(work):
     check_tones(result.stdout, [(0.11 * rate, 0.0), (0.27 * rate, 20 * math.log10(0.3))], rate / n, "demo")
     check(png_size("demo.png") == (1200, 620), "demo.png is not a 1200x620 PNG")
     check("HalvoZEB 4.5" in result.stdout, "the demo names the library")
+    # Its tones are specified by level; their sum passing 1 is not a damaged
+    # recording, so a first run says nothing about full scale.
+    check("warning" not in result.stdout + result.stderr, "the demo warns: " + result.stderr.strip())
 
     # The same signal, generated here: two tones and a fixed noise.
     state = 0x2545F491
