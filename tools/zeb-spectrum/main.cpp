@@ -24,6 +24,7 @@
 #include "open_input.h"
 #include "options.h"
 #include "output_files.h"
+#include "output_plan.h"
 #include "run.h"
 #include "run_notes.h"
 #include "run_report.h"
@@ -57,6 +58,7 @@ int analyse(const Options& options, const std::string& input) {
     if (const int status = openInput(options, input, run, source, notes)) return status;
     OutputFiles files;
     if (const int status = openOutputs(run, source->outputs(), files)) return status;
+    warnLargeOutputs(run, source->outputs(), notes);
     run.threads = workerThreads(run);
     if (!options.quiet) printRunHeader(run);
     const int status = options.mode == Mode::Spectrum ? runSpectrum(run, *source, files, notes)
@@ -75,6 +77,12 @@ int main(int argc, char** argv) {
     if (parsed >= 0) return parsed;
     removeTemporaryFilesOnSignals();
     if (options.inputs.empty()) return analyse(options, "");
+    // Every output of the run is worked out before any input is read.
+    const std::string collision = collisionBetweenInputs(options);
+    if (!collision.empty()) {
+        fprintf(stderr, "zeb-spectrum: %s\n", collision.c_str());
+        return 2;
+    }
     int worst = 0;
     for (size_t i = 0; i < options.inputs.size(); ++i) {
         if (i > 0 && !options.quiet) fprintf(options.csv == "-" ? stderr : stdout, "\n");

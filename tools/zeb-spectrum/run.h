@@ -14,6 +14,7 @@
 #include "audio/sample_source.h"
 #include "levels/level_scale.h"
 #include "options.h"
+#include "output_plan.h"
 #include "plot_canvas.h"
 #include "run_notes.h"
 
@@ -25,13 +26,6 @@ std::string count(int64_t n, const char* one, const char* many);
 // 2.50 s, 4:05, 1:00:00.
 std::string durationText(double seconds);
 
-// The files one input writes.
-struct Outputs {
-    std::string plot;
-    ImageFormat format = ImageFormat::Png;
-    std::string csv;  // empty: none; "-": standard output
-    std::string npy, axes;
-};
 
 // What the user sees of one input's run: the file, then what was computed.
 struct Run {

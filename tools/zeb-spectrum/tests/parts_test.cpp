@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "frequency_scale.h"
 #include "label_layout.h"
 #include "npy_writer.h"
+#include "output_size.h"
 #include "time_text.h"
 
 namespace {
@@ -244,6 +246,41 @@ void labelPlacement() {
     }
 }
 
+// Whether segments ab and cd cross (sharing an end point is no crossing).
+bool segmentsCross(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+    const auto side = [](double px, double py, double qx, double qy, double rx, double ry) {
+        return (qx - px) * (ry - py) - (qy - py) * (rx - px);
+    };
+    const double d1 = side(cx, cy, dx, dy, ax, ay), d2 = side(cx, cy, dx, dy, bx, by);
+    const double d3 = side(ax, ay, bx, by, cx, cy), d4 = side(ax, ay, bx, by, dx, dy);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+void leaderLinesNeverCross() {
+    // Eight peaks within 2 kHz of a 20 kHz axis 1074 px wide (a chord
+    // progression with its harmonics): about 110 px for eight labels.
+    const Box frame{92, 74, 1070, 480};
+    std::mt19937 random(2021);
+    std::uniform_real_distribution<double> spread(0.0, 1.0);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<LabelRequest> requests;
+        const double left = frame.left + 40 + spread(random) * (frame.width - 200);
+        for (int i = 0; i < 8; ++i)
+            requests.push_back({left + spread(random) * 110, frame.top + 20 + spread(random) * (trial % 2 ? 120 : 400),
+                                110.0 + 40 * spread(random), 16.0});
+        std::sort(requests.begin(), requests.end(), [](const LabelRequest& a, const LabelRequest& b) { return a.y < b.y; });
+        const std::vector<LabelPlace> places = placeLabels(requests, frame, 5.0, 3.0);
+        for (size_t i = 0; i < places.size(); ++i) {
+            check(places[i].placed, text("trial %g: label %g not placed", trial, i));
+            for (size_t j = 0; j < i; ++j)
+                if (places[i].leader && places[j].leader)
+                    check(!segmentsCross(requests[i].x, requests[i].y, places[i].leaderX, places[i].leaderY,
+                                         requests[j].x, requests[j].y, places[j].leaderX, places[j].leaderY),
+                          text("trial %g: the leaders of labels %g and %g cross", trial, j, i));
+        }
+    }
+}
+
 void npyFile() {
     FILE* file = tmpfile();
     NpyWriter writer;
@@ -285,6 +322,58 @@ void npyFile() {
     fclose(file);
 }
 
+// The spectrogram's CSV size, worked out beforehand, against the lines
+// themselves printed as the tool prints them: exact where every level is
+// as wide as the floor's, an upper bound where levels are narrower.
+void spectrogramCsvSize() {
+    const struct {
+        int64_t blocks;
+        double firstTime, timeStep;
+        int firstBin, lastBin;
+        double binHz;
+        int streams;
+    } cases[] = {
+        {1, 0.5, 0.01, 0, 0, 1.0, 1},                  // one line
+        {2000, 0.0116, 0.0058, 0, 512, 43.06640625, 1}, // times and frequencies pass 1, 10, 100, 1000, 10000
+        {150, 9.9, 0.0625, 3, 700, 15.625, 2},         // two streams, from a bin above 0
+        {40, 99.95, 0.01, 100, 140, 0.5, 3},           // times pass 100
+    };
+    for (const auto& c : cases) {
+        SpectrogramShape shape;
+        shape.blocks = c.blocks;
+        shape.firstTime = c.firstTime;
+        shape.timeStep = c.timeStep;
+        shape.firstBin = c.firstBin;
+        shape.lastBin = c.lastBin;
+        shape.binHz = c.binHz;
+        shape.streams = c.streams;
+        int64_t floor = 0, louder = 0;
+        char line[256];
+        for (int64_t b = 0; b < c.blocks; ++b)
+            for (int k = c.firstBin; k <= c.lastBin; ++k) {
+                const double time = c.firstTime + b * c.timeStep, hz = k * c.binHz;
+                int n = snprintf(line, sizeof line, "%.5f,%.4f", time, hz);
+                floor += n + 1;
+                louder += n + 1;
+                for (int o = 0; o < c.streams; ++o) {
+                    floor += snprintf(line, sizeof line, ",%.4f", -200.0);
+                    louder += snprintf(line, sizeof line, ",%.4f", -3.5 - o);
+                }
+            }
+        const int64_t estimate = spectrogramCsvBytes(shape);
+        const std::string what = text("%g blocks of bins %g..", static_cast<double>(c.blocks), c.firstBin) +
+                                 text("%g, %g streams: ", c.lastBin, c.streams);
+        check(estimate == floor, what + text("estimated %.0f bytes, at the floor %.0f", static_cast<double>(estimate),
+                                             static_cast<double>(floor)));
+        check(estimate >= louder, what + text("estimated %.0f bytes, louder %.0f", static_cast<double>(estimate),
+                                              static_cast<double>(louder)));
+        check(spectrogramNpyBytes(shape) == 128 + c.blocks * c.streams * (c.lastBin - c.firstBin + 1) * 4,
+              what + ".npy size");
+    }
+    check(decimalSize(3700000000) == "3.7 GB" && decimalSize(280000) == "280.0 kB" && decimalSize(12) == "12 bytes",
+          "decimalSize: " + decimalSize(3700000000) + ", " + decimalSize(280000) + ", " + decimalSize(12));
+}
+
 }  // namespace
 
 int main() {
@@ -292,7 +381,9 @@ int main() {
     frequencyAxes();
     binsBehindPixels();
     labelPlacement();
+    leaderLinesNeverCross();
     npyFile();
+    spectrogramCsvSize();
     if (failures > 0) {
         printf("%d checks failed\n", failures);
         return 1;
