@@ -268,3 +268,23 @@ def test_channel_choice_and_files_that_do_not_fit(tmp_path):
     with pytest.raises(ArchiveError, match="no audio could be read.*has no channel 3"):
         run_archive([str(tmp_path / "in" / "20240101_120000.wav")], str(tmp_path / "third.nc"),
                     Parameters(hmd=False, channel=3), workers=0, pictures=False)
+
+
+def test_samples_that_are_not_numbers_are_read_as_zero_and_reported(tmp_path):
+    files = archive(tmp_path / "in", [0], [60], rate=RATE)
+    (path, (start, x)), = files.items()
+    spoilt = x.copy()
+    spoilt[[1000, 30 * RATE]] = [np.nan, np.inf]
+    write(tmp_path / "in", start, spoilt, RATE)
+    outcome = run_archive([str(tmp_path / "in")], str(tmp_path / "out.nc"), FAST, workers=0, pictures=False)
+    assert outcome.status == 3
+    assert outcome.problems == [(path, "holds 2 samples that are not finite numbers (the first at 0.125000 s), "
+                                       "read as 0")]
+    clean = x.copy()
+    clean[[1000, 30 * RATE]] = 0
+    (tmp_path / "clean").mkdir()
+    write(tmp_path / "clean", start, clean, RATE)
+    run_archive([str(tmp_path / "clean")], str(tmp_path / "clean.nc"), FAST, workers=0, pictures=False)
+    ds, zeroed = xr.open_dataset(tmp_path / "out.nc"), xr.open_dataset(tmp_path / "clean.nc")
+    assert np.isfinite(ds.psd.values).all()
+    np.testing.assert_array_equal(ds.psd.values, zeroed.psd.values)

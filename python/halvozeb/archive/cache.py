@@ -37,11 +37,12 @@ class SumsCache:
         try:
             with np.load(path, allow_pickle=False) as stored:
                 result = {name: stored[name] for name in stored.files}
+            for name in ("frames_read", "non_finite", "first_non_finite"):
+                result[name] = int(result[name])
+            result["ended_early"] = bool(result["ended_early"])
+            result["read_error"] = str(result["read_error"])
         except (OSError, ValueError, KeyError):
-            return None  # absent, or cut short by an interruption: computed again
-        result["frames_read"] = int(result["frames_read"])
-        result["ended_early"] = bool(result["ended_early"])
-        result["read_error"] = str(result["read_error"])
+            return None  # absent, cut short by an interruption, or of another layout: computed again
         return result
 
     def store(self, stretch, params, result):

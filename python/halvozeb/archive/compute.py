@@ -38,6 +38,8 @@ def compute_stretch(stretch, params: Parameters) -> dict:
         "frames_read": int(raw["frames_read"]),
         "ended_early": bool(raw["ended_early"]),
         "read_error": str(raw["read_error"]),
+        "non_finite": int(raw["non_finite"]),
+        "first_non_finite": int(raw["first_non_finite"]),
     }
     if params.hmd:
         density = one_sided(raw["one_hertz_power"], rate, raw["one_hertz_window_squares"], rate)

@@ -120,7 +120,8 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
         return result
 
     def note(index, result):
-        notes[index] = {k: result[k] for k in ("error", "ended_early", "frames_read", "read_error") if k in result}
+        notes[index] = {k: result[k] for k in ("error", "ended_early", "frames_read", "read_error", "non_finite",
+                                                "first_non_finite") if k in result}
 
     interval_ns = params.interval_ns
     if plan.stretches:
@@ -176,7 +177,13 @@ def run_archive(inputs, output, params: Parameters = Parameters(), workers: Opti
             if stretch.path not in failed:
                 problems.append((stretch.path, "cannot be read: %s" % result["error"]))
                 failed.add(stretch.path)
-        elif result["ended_early"]:
+            continue
+        if result["non_finite"]:
+            problems.append((stretch.path, "holds %d sample%s that %s not finite numbers (the first at %.6f s), "
+                             "read as 0" % (result["non_finite"], "" if result["non_finite"] == 1 else "s",
+                                            "is" if result["non_finite"] == 1 else "are",
+                                            result["first_non_finite"] / stretch.sample_rate)))
+        if result["ended_early"]:
             problems.append((stretch.path, "ends early (premature EOF%s): %.3f s read of %.3f s its header gives"
                              % ("; " + result["read_error"] if result["read_error"] else "",
                                 (stretch.begin + result["frames_read"]) / stretch.sample_rate,

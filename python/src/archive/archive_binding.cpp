@@ -82,6 +82,8 @@ py::dict stretch(const std::string& path, int channel, int64_t begin, int64_t en
   result["frames_read"] = sums.framesRead;
   result["ended_early"] = sums.endedEarly;
   result["read_error"] = sums.readError;
+  result["non_finite"] = sums.nonFinite;
+  result["first_non_finite"] = sums.firstNonFinite;
   return result;
 }
 

@@ -45,6 +45,20 @@ BlockReader::BlockReader(const std::string& path, int channel, int64_t begin, in
 
 BlockReader::~BlockReader() = default;
 
+// A NaN or an infinity in one sample would spoil its interval's sums: it is
+// read as 0 (so only the blocks that hold it change) and counted.
+void BlockReader::screen(float* x, int64_t count, int64_t firstFrame) {
+  bool clean = true;
+  for (int64_t i = 0; i < count; ++i) clean &= std::isfinite(x[i]);
+  if (clean) return;
+  for (int64_t i = 0; i < count; ++i)
+    if (!std::isfinite(x[i])) {
+      if (firstNonFinite_ < 0) firstNonFinite_ = firstFrame + i;
+      ++nonFinite_;
+      x[i] = 0.0f;
+    }
+}
+
 void BlockReader::fill(int64_t until) {
   until = std::min(std::max(until, bufferEnd_ + chunk_), end_);
   while (bufferEnd_ < until && !ended_) {
@@ -55,6 +69,7 @@ void BlockReader::fill(int64_t until) {
     const int64_t got = source_->read(&into, want);
     window_.resize(at + static_cast<std::size_t>(std::max<int64_t>(got, 0)));
     if (got < 0) error_ = source_->error();
+    screen(window_.data() + at, std::max<int64_t>(got, 0), bufferEnd_);
     if (got > 0) bufferEnd_ += got;
     if (got < want) ended_ = true;
   }

@@ -46,9 +46,13 @@ class BlockReader {
   bool ended() const { return ended_; }
   // The reader's reason when a read failed (empty when the data just ended).
   const std::string& error() const { return error_; }
+  // Samples that were not finite numbers, read as 0, and the first one's frame.
+  int64_t nonFinite() const { return nonFinite_; }
+  int64_t firstNonFinite() const { return firstNonFinite_; }
 
  private:
   void fill(int64_t until);
+  void screen(float* x, int64_t count, int64_t firstFrame);
 
   std::unique_ptr<SampleSource> source_;
   int64_t end_;
@@ -58,6 +62,8 @@ class BlockReader {
   int64_t bufferEnd_;
   bool ended_ = false;
   std::string error_;
+  int64_t nonFinite_ = 0;
+  int64_t firstNonFinite_ = -1;
 };
 
 }  // namespace halvozeb::archive

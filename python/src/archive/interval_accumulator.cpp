@@ -115,6 +115,8 @@ IntervalSums accumulateStretch(const StretchSpec& spec) {
   sums.framesRead = reader.framesAvailable() - spec.begin;
   sums.endedEarly = reader.ended() && reader.framesAvailable() < spec.end;
   sums.readError = reader.error();
+  sums.nonFinite = reader.nonFinite();
+  sums.firstNonFinite = reader.firstNonFinite();
   return sums;
 }
 

@@ -38,6 +38,8 @@ struct IntervalSums {
   int64_t framesRead = 0;
   bool endedEarly = false;
   std::string readError;  // the reader's reason, when a read failed
+  int64_t nonFinite = 0;  // samples that were not finite numbers, read as 0
+  int64_t firstNonFinite = -1;
 };
 
 // Interval of frame j of a file whose frame 0 is at startNs.
