@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "audio/audio_source.h"
@@ -48,9 +49,15 @@ BlockReader::~BlockReader() = default;
 // A NaN or an infinity in one sample would spoil its interval's sums: it is
 // read as 0 (so only the blocks that hold it change) and counted.
 void BlockReader::screen(float* x, int64_t count, int64_t firstFrame) {
-  bool clean = true;
-  for (int64_t i = 0; i < count; ++i) clean &= std::isfinite(x[i]);
-  if (clean) return;
+  // An exponent of all ones marks both; the scan over the bits vectorises.
+  uint32_t worst = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, x + i, sizeof bits);
+    const uint32_t exponent = bits & 0x7f800000u;
+    worst = exponent > worst ? exponent : worst;
+  }
+  if (worst != 0x7f800000u) return;
   for (int64_t i = 0; i < count; ++i)
     if (!std::isfinite(x[i])) {
       if (firstNonFinite_ < 0) firstNonFinite_ = firstFrame + i;
@@ -69,7 +76,8 @@ void BlockReader::fill(int64_t until) {
     const int64_t got = source_->read(&into, want);
     window_.resize(at + static_cast<std::size_t>(std::max<int64_t>(got, 0)));
     if (got < 0) error_ = source_->error();
-    screen(window_.data() + at, std::max<int64_t>(got, 0), bufferEnd_);
+    // Integer PCM (whose largest sample lies below 1) cannot hold them.
+    if (source_->info().fullScale >= 1.0f) screen(window_.data() + at, std::max<int64_t>(got, 0), bufferEnd_);
     if (got > 0) bufferEnd_ += got;
     if (got < want) ended_ = true;
   }
