@@ -24,7 +24,8 @@ YYYYMMDDTHHMMSSZ, SERIAL.YYMMDDHHMMSS, or --time-pattern."""
 EPILOG = """\
 Finished tasks are kept in OUT.cache/ beside the output: a rerun (after an interruption, or with new
 files) computes only what is missing. Exit status: 0 done, 3 done with problems (files that could not
-be read, ended early or overlap; listed on stderr and in the output's problems attribute), 2 bad
+be read, ended early, overlap or hold samples that are not numbers; listed on stderr and in the
+output's problems attribute), 2 bad
 options or input, 1 a failure that left no output (it cannot be written, no audio could be read).
 See zeb-archive(1)."""
 
