@@ -22,12 +22,11 @@ manifest each file's start comes from its name: YYYYMMDD_HHMMSS, YYYY-MM-DDTHH-M
 YYYYMMDDTHHMMSSZ, SERIAL.YYMMDDHHMMSS, or --time-pattern."""
 
 EPILOG = """\
-Finished tasks are kept in OUT.cache/ beside the output: a rerun (after an interruption, or with new
-files) computes only what is missing. Exit status: 0 done, 3 done with problems (files that could not
-be read, ended early, overlap or hold samples that are not numbers; listed on stderr and in the
-output's problems attribute), 2 bad
-options or input, 1 a failure that left no output (it cannot be written, no audio could be read).
-See zeb-archive(1)."""
+Finished tasks are kept in OUT.nc.cache/ beside the output: a rerun (after an interruption, or with
+new files) computes only what is missing. Exit status: 0 done, 3 done with problems (files that could
+not be read, ended early, overlap or hold samples that are not numbers; listed on stderr and in the
+output's problems attribute), 2 bad options or input, 1 a failure that left no output (it cannot be
+written, no audio could be read). See zeb-archive(1)."""
 
 
 class Parser(argparse.ArgumentParser):
@@ -120,7 +119,7 @@ def parser():
     p.add_argument("--stretch", metavar="SECONDS", type=_number("--stretch", 0, 1e7, "seconds above 0", True),
                    default=3600.0, help="longest audio per task; longer files are cut at interval edges "
                                         "(default 3600)")
-    p.add_argument("--no-cache", dest="cache", action="store_false", help="neither read nor write OUT.cache/")
+    p.add_argument("--no-cache", dest="cache", action="store_false", help="neither read nor write OUT.nc.cache/")
     p.add_argument("--no-pictures", dest="pictures", action="store_false", help="write the NetCDF file only")
     p.add_argument("-q", "--quiet", action="store_true", help="print nothing but errors and problems; no progress bar")
     p.add_argument("--version", action="version", version="%s %s" % (PROGRAM, VERSION))
