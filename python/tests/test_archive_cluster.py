@@ -19,7 +19,7 @@ import pytest
 import xarray as xr
 
 from halvozeb.archive import Parameters, run_archive
-from archive_fixtures import archive, signal as noise, utc_ns, write
+from archive_fixtures import archive, signal as noise, write
 
 pytestmark = pytest.mark.skipif(bool(os.environ.get("HALVOZEB_EXPECT_LIBRARY")),
                                 reason="Dask clusters run natively only")

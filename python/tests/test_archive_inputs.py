@@ -222,7 +222,6 @@ def test_same_bits_whatever_the_completion_order_and_stretch(tmp_path, monkeypat
     params = Parameters(nperseg=256, interval=20.0, hmd=WITH_HMD)
     out = str(tmp_path / "a.nc")
     run_archive([str(tmp_path / "in")], out, params, workers=0, pictures=False, use_cache=False)
-    original = engine.run_in_process
 
     def reversed_order(stretches, p, on_result):
         for index in reversed(range(len(stretches))):

@@ -2,12 +2,11 @@
 
 import argparse
 import math
-import os
 import sys
 
 from .discovery import ArchiveError
 from .parameters import Parameters
-from .run import EXIT_FAILED, EXIT_OK, EXIT_PROBLEMS, EXIT_USAGE, run_archive
+from .run import EXIT_FAILED, EXIT_USAGE, run_archive
 from .version import VERSION
 
 PROGRAM = "zeb-archive"

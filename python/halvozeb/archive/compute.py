@@ -4,8 +4,6 @@ interval, from the analysis core), with the 1 Hz spectrum reduced to the hybrid
 millidecade and third-octave bands there (both are linear, so the bands of
 a sum are the sum of the bands). The result is small and deterministic."""
 
-import numpy as np
-
 from .. import _core
 from . import bands
 from .parameters import Parameters
