@@ -8,7 +8,7 @@
 #include "run.h"
 #include "run_notes.h"
 
-constexpr double kPeakClearance = 20.0;  // dB above the median level
+constexpr double kPeakClearance = 20.0;  // dB above the whole spectrum's median level
 
 // 0 when done, else the exit status.
 int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& notes);

@@ -32,6 +32,7 @@ struct Options {
     std::string npy;                  // empty: no .npy
     int threads = 0;                  // 0: one per processor the process may run on
     int peaks = 5;                    // peaks listed in spectrum mode
+    double prominence = 6.0;          // dB a peak stands above its valleys
     bool quiet = false;
     FrequencyScaleKind frequencyScale = FrequencyScaleKind::Linear;
     WindowChoice window;
