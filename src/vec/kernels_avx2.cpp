@@ -103,8 +103,7 @@ inline void threshShortWide(int16_t* p, int32_t r, int16_t thresh) {
 // Groups of sixteen floats: lanes 0-7 and 8-15 of the SSE2 kernel's
 // accumulators.
 constexpr int32_t kGroupsPerRun = 4;
-constexpr int32_t kRuns = 4;
-constexpr int32_t kBlockFloats = 16 * kGroupsPerRun * kRuns;
+constexpr int32_t kBlockFloats = 16 * kGroupsPerRun * 4;
 
 template <class Op, class Wide>
 inline float wideExtremum(const float* p, int32_t r) {
@@ -135,30 +134,37 @@ inline float wideExtremum(const float* p, int32_t r) {
                 // lo = the SSE2 kernel's a and a1, hi = a2 and a3.
                 __m256 lo = _mm256_set_m128(a, a), hi = lo;
                 for (; r >= kBlockFloats; r -= kBlockFloats, p += kBlockFloats) {
-                    __m256 runLo[kRuns], runHi[kRuns];
-                    __m256 unordered = _mm256_setzero_ps();
-                    for (int32_t k = 0; k < kRuns; ++k) {
-                        const float* q = p + 16 * kGroupsPerRun * k;
-                        runLo[k] = _mm256_load_ps(q);
-                        runHi[k] = _mm256_load_ps(q + 8);
-                        unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(runLo[k], runHi[k], _CMP_UNORD_Q));
+                    // Four runs of kGroupsPerRun groups, each folded from its
+                    // first group, in named registers.
+                    constexpr int32_t run = 16 * kGroupsPerRun;
+                    __m256 lo0 = _mm256_load_ps(p), hi0 = _mm256_load_ps(p + 8);
+                    __m256 lo1 = _mm256_load_ps(p + run), hi1 = _mm256_load_ps(p + run + 8);
+                    __m256 lo2 = _mm256_load_ps(p + 2 * run), hi2 = _mm256_load_ps(p + 2 * run + 8);
+                    __m256 lo3 = _mm256_load_ps(p + 3 * run), hi3 = _mm256_load_ps(p + 3 * run + 8);
+                    __m256 unordered = _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(lo0, hi0, _CMP_UNORD_Q),
+                                                                 _mm256_cmp_ps(lo1, hi1, _CMP_UNORD_Q)),
+                                                    _mm256_or_ps(_mm256_cmp_ps(lo2, hi2, _CMP_UNORD_Q),
+                                                                 _mm256_cmp_ps(lo3, hi3, _CMP_UNORD_Q)));
+#pragma GCC unroll 4
+                    for (int32_t g = 16; g < run; g += 16) {
+                        const __m256 x0 = _mm256_load_ps(p + g), y0 = _mm256_load_ps(p + g + 8);
+                        const __m256 x1 = _mm256_load_ps(p + run + g), y1 = _mm256_load_ps(p + run + g + 8);
+                        const __m256 x2 = _mm256_load_ps(p + 2 * run + g), y2 = _mm256_load_ps(p + 2 * run + g + 8);
+                        const __m256 x3 = _mm256_load_ps(p + 3 * run + g), y3 = _mm256_load_ps(p + 3 * run + g + 8);
+                        unordered = _mm256_or_ps(unordered,
+                                                 _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(x0, y0, _CMP_UNORD_Q),
+                                                                           _mm256_cmp_ps(x1, y1, _CMP_UNORD_Q)),
+                                                              _mm256_or_ps(_mm256_cmp_ps(x2, y2, _CMP_UNORD_Q),
+                                                                           _mm256_cmp_ps(x3, y3, _CMP_UNORD_Q))));
+                        lo0 = Wide::packed(lo0, x0), hi0 = Wide::packed(hi0, y0);
+                        lo1 = Wide::packed(lo1, x1), hi1 = Wide::packed(hi1, y1);
+                        lo2 = Wide::packed(lo2, x2), hi2 = Wide::packed(hi2, y2);
+                        lo3 = Wide::packed(lo3, x3), hi3 = Wide::packed(hi3, y3);
                     }
-                    for (int32_t g = 1; g < kGroupsPerRun; ++g)
-                        for (int32_t k = 0; k < kRuns; ++k) {
-                            const float* q = p + 16 * (kGroupsPerRun * k + g);
-                            const __m256 xLo = _mm256_load_ps(q), xHi = _mm256_load_ps(q + 8);
-                            unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(xLo, xHi, _CMP_UNORD_Q));
-                            runLo[k] = Wide::packed(runLo[k], xLo);
-                            runHi[k] = Wide::packed(runHi[k], xHi);
-                        }
                     if (_mm256_testz_ps(unordered, unordered)) {
-                        __m256 foldLo = runLo[0], foldHi = runHi[0];
-                        for (int32_t k = 1; k < kRuns; ++k) {
-                            foldLo = Wide::packed(foldLo, runLo[k]);
-                            foldHi = Wide::packed(foldHi, runHi[k]);
-                        }
-                        lo = Wide::packed(lo, foldLo);
-                        hi = Wide::packed(hi, foldHi);
+                        // The runs joined in their order, then taken into the lanes.
+                        lo = Wide::packed(lo, Wide::packed(Wide::packed(Wide::packed(lo0, lo1), lo2), lo3));
+                        hi = Wide::packed(hi, Wide::packed(Wide::packed(Wide::packed(hi0, hi1), hi2), hi3));
                     } else {
                         for (int32_t i = 0; i < kBlockFloats; i += 16) {
                             lo = Wide::packed(lo, _mm256_load_ps(p + i));
