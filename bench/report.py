@@ -286,9 +286,11 @@ def performance(context, rows, samples, run, load, images):
     if wide_groups:
         w("## Tier 5's wide path\n")
         w("Time of tier 5's SSE2 kernels divided by the time of its wide kernels (above 1: the wide")
-        w("path is faster). Exports whose kernels have no wide form (magnitude, Hann window, the")
-        w("16-bit threshold, extrema and conversion) run the SSE2 kernels on both paths, so their ratio")
-        w("only shows the noise of the run; the FFT is in its own section.\n")
+        w("path is faster). Exports whose kernels have no wide form (magnitude, Hann window and")
+        w("conversion) run the SSE2 kernels on both paths, so their ratio only shows the noise of the")
+        w("run; the FFT is in its own section. The extrema keep the SSE2 kernel's sixteen running lanes")
+        w("(the NaNs' positions decide the answer) and fold the blocks that hold no NaN in four")
+        w("independent runs; the Hann window's time is its x87 recurrence, which both paths share.\n")
         w("| export | " + " | ".join(f"n = {n}" for n in (64, 1024, 16384, 262144)) + " |")
         w("|---|" + "---|" * 4)
         for g in wide_groups:

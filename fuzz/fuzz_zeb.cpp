@@ -4,7 +4,10 @@
 // and flush against a trailing one. Every run is judged against the model of
 // the argument checks and independent references (oracles.h); the runs of
 // one call are then compared across tiers and placements where the library
-// promises the same bits. Any finding aborts, so libFuzzer keeps the input.
+// promises the same bits. Where the processor and the system hold the AVX
+// state, tier 5 runs twice, with its wide kernels and with its SSE2 ones, and
+// the two must give the same bits in every output. Any finding aborts, so
+// libFuzzer keeps the input.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,24 +43,58 @@ int32_t ZEBAPI recordReport(int32_t status, const char* funcName, const char* co
 
 struct TierPlan {
     int tier;
+    bool wide;  // tier 5: its wide kernels, else its SSE2 ones
 };
 std::vector<TierPlan> g_plans;
 
-// Every populated tier binds whole; one that does not is a finding.
-void bindTier(int tier) {
+// Every populated tier binds whole; one that does not is a finding. Tier 5
+// binds the kernels the plan asks for.
+void bindTier(int tier, bool wide = false) {
     if (zebTestBindTier(tier) != 1 || zebTestBoundTier() != tier) {
         fprintf(stderr, "zeb_fuzz: tier %d does not bind\n", tier);
+        abort();
+    }
+    if (tier == 5 && (zebTestSetWidePath(wide ? 1 : 0) != 1 || zebTestWidePath() != (wide ? 1 : 0))) {
+        fprintf(stderr, "zeb_fuzz: tier 5 does not bind its %s kernels\n", wide ? "wide" : "SSE2");
         abort();
     }
 }
 
 void planTiers() {
-    for (int tier : zebtest::runnableTiers()) g_plans.push_back({tier});
+    for (int tier : zebtest::runnableTiers()) {
+        if (tier == 5 && zebTestWideSupported()) g_plans.push_back({5, true});
+        g_plans.push_back({tier, false});
+    }
     const int cls = zebTestProcessorClass();
     fprintf(stderr, "zeb_fuzz: processor class %d; every export runs in tier", cls);
-    for (const TierPlan& plan : g_plans) fprintf(stderr, " %d", plan.tier);
+    for (const TierPlan& plan : g_plans) fprintf(stderr, " %d%s", plan.tier, plan.wide ? " (wide)" : "");
     fprintf(stderr, "\n");
     bindTier(0);
+}
+
+// Tier 5's two kernel sets, at the same placement: every output bit alike,
+// NaN payloads, reports and status included.
+std::string samePaths(const Call& call, const Outcome& wide, const Outcome& sse2) {
+    auto at = [&](const char* what, size_t i, uint32_t w, uint32_t s) {
+        char text[256];
+        snprintf(text, sizeof text,
+                 "tier 5 placement %d: %s[%zu] is 0x%08x with the wide kernels, 0x%08x with the SSE2 ones",
+                 wide.placement, what, i, w, s);
+        return std::string(opName(call.op)) + ": " + text;
+    };
+    if (wide.a.size() != sse2.a.size() || wide.b.size() != sse2.b.size()) return "tier 5's paths differ in size";
+    for (size_t i = 0; i < wide.a.size(); ++i)
+        if (wide.a[i] != sse2.a[i]) return at("a", i, wide.a[i], sse2.a[i]);
+    for (size_t i = 0; i < wide.b.size(); ++i)
+        if (wide.b[i] != sse2.b[i]) return at("b", i, wide.b[i], sse2.b[i]);
+    for (size_t i = 0; i < 4; ++i)
+        if (wide.result[i] != sse2.result[i]) return at("result", i, wide.result[i], sse2.result[i]);
+    if (wide.statusAfter != sse2.statusAfter || wide.reports.size() != sse2.reports.size())
+        return std::string(opName(call.op)) + ": tier 5's paths report differently";
+    for (size_t i = 0; i < wide.reports.size(); ++i)
+        if (wide.reports[i].status != sse2.reports[i].status || wide.reports[i].line != sse2.reports[i].line)
+            return std::string(opName(call.op)) + ": tier 5's paths report differently";
+    return "";
 }
 
 // The FFT caches tables per thread in the bound tier's layout; each tier's
@@ -321,14 +358,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (calls.empty()) return 0;
     struct TierRun {
         int tier;
+        bool wide;
         Outcome placements[2];
     };
     std::vector<std::vector<TierRun>> runs(calls.size());
     for (const TierPlan& plan : g_plans) {
-        bindTier(plan.tier);
+        bindTier(plan.tier, plan.wide);
         for (size_t i = 0; i < calls.size(); ++i) {
             const Call& call = calls[i];
-            TierRun run{plan.tier, {}};
+            TierRun run{plan.tier, plan.wide, {}};
             for (int placement = 0; placement < 2; ++placement) {
                 run.placements[placement] = runCall(call, plan.tier, placement);
                 const std::string verdict = checkOutcome(call, plan.tier, run.placements[placement]);
@@ -350,6 +388,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (int px = 0; px < 2; ++px)
                     for (int py = 0; py < 2; ++py) {
                         if (x == y && py <= px) continue;
+                        if (r[x].tier == 5 && r[y].tier == 5 && r[x].wide != r[y].wide && px == py) {
+                            const TierRun& wide = r[x].wide ? r[x] : r[y];
+                            const TierRun& sse2 = r[x].wide ? r[y] : r[x];
+                            const std::string verdict = samePaths(calls[i], wide.placements[px], sse2.placements[px]);
+                            if (!verdict.empty()) finding(calls[i], 5, verdict);
+                        }
                         const std::string verdict =
                             checkAgreement(calls[i], r[x].tier, r[x].placements[px], r[y].tier,
                                            r[y].placements[py]);

@@ -46,9 +46,9 @@
     ZEB_WIDE_KERNEL(threshFloatKernel, void, (float* vec, int32_t len, uint32_t threshBits, bool floor), \
                     (vec, len, threshBits, floor), avx2)                                          \
     ZEB_WIDE_KERNEL(threshShortKernel, void, (int16_t* vec, int32_t len, int16_t thresh, bool floor), \
-                    (vec, len, thresh, floor), sse2)                                              \
-    ZEB_WIDE_KERNEL(maxKernel, float, (const float* vec, int32_t len), (vec, len), sse2)          \
-    ZEB_WIDE_KERNEL(minKernel, float, (const float* vec, int32_t len), (vec, len), sse2)
+                    (vec, len, thresh, floor), avx2)                                              \
+    ZEB_WIDE_KERNEL(maxKernel, float, (const float* vec, int32_t len), (vec, len), avx2)          \
+    ZEB_WIDE_KERNEL(minKernel, float, (const float* vec, int32_t len), (vec, len), avx2)
 
 namespace zeb {
 

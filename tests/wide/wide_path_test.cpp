@@ -34,6 +34,9 @@ struct WideOperation {
 FloatComplex* complexAt(float* p) { return reinterpret_cast<FloatComplex*>(p); }
 const FloatComplex* complexAt(const float* p) { return reinterpret_cast<const FloatComplex*>(p); }
 
+int16_t* shortsAt(float* p) { return reinterpret_cast<int16_t*>(p); }
+int16_t upperHalf(float s) { return static_cast<int16_t>(bits(s) >> 16); }
+
 const WideOperation kWideOperations[] = {
     {"zebsbLg1", false, false, [](float* a, const float*, float, int n) { zebsbLg1(a, n); }},
     {"zebsbExp1", false, false, [](float* a, const float*, float, int n) { zebsbExp1(a, n); }},
@@ -54,6 +57,18 @@ const WideOperation kWideOperations[] = {
      [](float* a, const float* b, float, int n) { if (n / 2 > 0) zebcbMpy2(complexAt(b), complexAt(a), n / 2); }},
     {"zebsbThresh1 (THRESH_LT)", false, true, [](float* a, const float*, float s, int n) { zebsbThresh1(a, n, s, THRESH_LT); }},
     {"zebsbThresh1 (THRESH_GT)", false, true, [](float* a, const float*, float s, int n) { zebsbThresh1(a, n, s, THRESH_GT); }},
+    // The 16-bit threshold on the floats' halves, from even and odd 16-bit
+    // positions; the threshold is the scalar's upper half.
+    {"zebwbThresh1 (THRESH_LT)", false, true,
+     [](float* a, const float*, float s, int n) { zebwbThresh1(shortsAt(a), 2 * n, upperHalf(s), THRESH_LT); }},
+    {"zebwbThresh1 (THRESH_GT)", false, true,
+     [](float* a, const float*, float s, int n) { zebwbThresh1(shortsAt(a), 2 * n, upperHalf(s), THRESH_GT); }},
+    {"zebwbThresh1 (THRESH_GT, odd start)", false, true,
+     [](float* a, const float*, float s, int n) { zebwbThresh1(shortsAt(a) + 1, 2 * n - 1, upperHalf(s), THRESH_GT); }},
+    // The extrema's answer replaces the first element, so that it is compared
+    // with the vector left as it was.
+    {"zebsMax", false, false, [](float* a, const float*, float, int n) { a[0] = zebsMax(a, n); }},
+    {"zebsMin", false, false, [](float* a, const float*, float, int n) { a[0] = zebsMin(a, n); }},
 };
 
 // The scalars tried with exports that take one.
@@ -105,6 +120,19 @@ const InputClass kInputClasses[] = {
     {"subnormal", [](Lcg& r) { const uint32_t x = r.next(); return (x & 0x80000000u) | ((x >> 8) & 0x00FFFFFFu); }},
     // Any bit pattern.
     {"anyBits", [](Lcg& r) { return r.next(); }},
+    // Values of [-2, -1) with, at about every 250th place, one of those that
+    // compare equal (signed zeros, and subnormals under DAZ) and, at about
+    // every 500th, a NaN: stretches with and without NaN, where the extrema's
+    // answer depends on the positions of the NaNs and of the equal largest.
+    {"negativeRareZerosNaN",
+     [](Lcg& r) {
+         static const uint32_t kEqual[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x80000001u, 0x807FFFFFu};
+         static const uint32_t kNaNs[] = {0x7FC12345u, 0xFFC00000u, 0x7FA00000u};
+         const uint32_t pick = r.next();
+         if ((pick >> 20) < 8) return kNaNs[(pick >> 8) % 3];
+         if ((pick >> 20) < 24) return kEqual[(pick >> 8) % 5];
+         return bits(r.uniform(-2.f, -1.f));
+     }},
 };
 
 // ---- Floating-point settings --------------------------------------------------
@@ -269,6 +297,45 @@ TEST_F(WidePathTest, LongVectorsGiveTheSse2Bits) {
                     for (const FpSetting& setting : {settings.front(), settings.back()})
                         ASSERT_TRUE(samePaths(op, input, source, kScalarBits[offset % 6], offset, setting)) << inputClass.name;
                 }
+}
+
+// The extrema's sixteen running lanes: a few values that compare equal (the
+// signed zeros, and the subnormals under DAZ) placed in one lane, beside
+// ordinary values that never win, with a NaN among them or not. Which of the
+// equal values is the answer, and whether a NaN is, depends on their order
+// within the lane, across the wide kernel's blocks and runs.
+TEST_F(WidePathTest, ExtremaKeepTheSse2LanesWhereEqualValuesAndNaNsStand) {
+    if (!zebTestWideSupported()) GTEST_SKIP() << "no AVX2 state on this processor and system";
+    static const uint32_t kEqual[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x80000001u, 0x007FFFFFu, 0x807FFFFFu};
+    static const uint32_t kNaNs[] = {0x7FC12345u, 0xFFC00000u, 0x7FA00000u, 0xFF800001u};
+    const WideOperation extrema[] = {
+        {"zebsMax", false, false, [](float* a, const float*, float, int n) { a[0] = zebsMax(a, n); }},
+        {"zebsMin", false, false, [](float* a, const float*, float, int n) { a[0] = zebsMin(a, n); }},
+    };
+    const std::vector<FpSetting> all = allSettings();
+    Lcg rng{2027};
+    for (int trial = 0; trial < 6000; ++trial) {
+        const bool max = trial % 2 == 0;
+        const size_t offset = static_cast<size_t>(trial / 2) % 8;
+        const int n = 600 + static_cast<int>(rng.next() >> 22);  // 600 to 1623
+        std::vector<uint32_t> input(static_cast<size_t>(n));
+        // Ordinary values below (for the maximum) or above every equal one.
+        for (uint32_t& x : input) x = bits(max ? rng.uniform(-2.f, -1.f) : rng.uniform(1.f, 2.f));
+        // The lanes begin at the first 32-byte boundary.
+        const int first = static_cast<int>((8 - offset) % 8);
+        const int lane = static_cast<int>(rng.next() >> 28);
+        const int groups = (n - first - lane + 15) / 16;
+        // Within a few groups of each other, so that they meet within a run
+        // of the wide kernel as well as across runs and blocks.
+        const int window = std::min(groups, 2 + static_cast<int>(rng.next() >> 27));
+        const int start = static_cast<int>((rng.next() >> 8) % (groups - window + 1));
+        auto somewhere = [&] { return first + lane + 16 * (start + static_cast<int>((rng.next() >> 8) % window)); };
+        const int equals = 2 + static_cast<int>(rng.next() >> 30);
+        for (int k = 0; k < equals; ++k) input[somewhere()] = kEqual[(rng.next() >> 8) % 6];
+        if (trial % 3 != 0) input[somewhere()] = kNaNs[(rng.next() >> 8) % 4];
+        for (const FpSetting& setting : {all.front(), all.back()})
+            ASSERT_TRUE(samePaths(extrema[max ? 0 : 1], input, {}, 0, offset, setting)) << "trial " << trial << " lane " << lane;
+    }
 }
 
 // The transform: every order up to 16 (beyond 14 the sub-transforms of
