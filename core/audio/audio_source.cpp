@@ -60,6 +60,7 @@ public:
         info_.headerFrames = info_.lengthKnown ? framesInHeader(file, sfInfo) : sfInfo.frames;
         info_.format = formatName(sfInfo.format);
         const int major = sfInfo.format & SF_FORMAT_TYPEMASK;
+        info_.lengthEstimated = major == SF_FORMAT_MPEG;
         shortSamples_ = (sfInfo.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
                         (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_W64 ||
                          major == SF_FORMAT_RF64 || major == SF_FORMAT_AIFF);

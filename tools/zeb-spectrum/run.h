@@ -16,10 +16,15 @@
 #include "options.h"
 #include "plot_canvas.h"
 #include "run_notes.h"
+#include "silence_watch.h"
 
 // One line on stderr naming the subject; returns the exit status 2.
 int fail(const std::string& subject, const std::string& reason);
 std::string formatted(const char* format, double a, double b = 0.0, double c = 0.0);
+// "mean", "median", "max".
+const char* averageName(Average average);
+// A level with the given decimals, never "-0.0".
+std::string levelText(double level, int decimals);
 // "1 block", "3 blocks".
 std::string count(int64_t n, const char* one, const char* many);
 // 2.50 s, 4:05, 1:00:00.
@@ -53,7 +58,11 @@ struct Run {
     std::vector<int> channels;         // each stream's channel, 0 for the mix
     std::string channelText;           // "2 channels (each on its own)"
     int64_t frames = 0;                // read
+    int64_t blocks = 0;                // analysed
+    // The file's own length, before --start and --duration narrowed it.
+    int64_t fileFrames = 0;
     Outputs outputs;
+    const SilenceWatch* silence = nullptr;  // the input's, once opened
 
     std::string subtitle(const std::string& what) const {
         std::string span = ranged ? formatted("%.2f\xE2\x80\x93%.2f s", start, start + frames / info.rate)

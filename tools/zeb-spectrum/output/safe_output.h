@@ -30,6 +30,8 @@ public:
 
     // Creates the temporary file; on failure returns false with the reason.
     bool open(const std::string& path, std::string& reason);
+    // Writes straight to standard output instead (-o -); commit flushes it.
+    void openStandardOutput();
     FILE* file() { return file_; }
     // Flushes, closes and renames the temporary file over the target.
     bool commit(std::string& reason);
@@ -41,6 +43,7 @@ private:
     std::string temporary_;
     FILE* file_ = nullptr;
     int slot_ = -1;
+    bool toStandardOutput_ = false;
 };
 
 // Removes every temporary file still open when the process is interrupted.
