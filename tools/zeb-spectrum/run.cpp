@@ -39,6 +39,10 @@ std::string count(int64_t n, const char* one, const char* many) {
 
 std::string durationText(double seconds) {
     if (seconds < 60.0) return formatted("%.2f s", seconds);
+    return clockText(seconds);
+}
+
+std::string clockText(double seconds) {
     const long whole = lround(seconds);
     char text[64];
     if (whole < 3600)

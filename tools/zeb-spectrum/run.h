@@ -29,6 +29,8 @@ std::string levelText(double level, int decimals);
 std::string count(int64_t n, const char* one, const char* many);
 // 2.50 s, 4:05, 1:00:00.
 std::string durationText(double seconds);
+// 0:30, 14:00, 1:00:00: whole seconds as minutes:seconds.
+std::string clockText(double seconds);
 
 // The files one input writes.
 struct Outputs {
@@ -65,8 +67,11 @@ struct Run {
     const SilenceWatch* silence = nullptr;  // the input's, once opened
 
     std::string subtitle(const std::string& what) const {
-        std::string span = ranged ? formatted("%.2f\xE2\x80\x93%.2f s", start, start + frames / info.rate)
-                                  : durationText(static_cast<double>(frames) / info.rate);
+        const double end = start + frames / info.rate;
+        // A part late in a file in minutes and seconds, as its time axis.
+        std::string span = !ranged      ? durationText(static_cast<double>(frames) / info.rate)
+                           : end < 60.0 ? formatted("%.2f\xE2\x80\x93%.2f s", start, end)
+                                        : clockText(start) + "\xE2\x80\x93" + clockText(end);
         return formatted("%g Hz", info.rate) + " \xC2\xB7 " + channelText + " \xC2\xB7 " + span + " \xC2\xB7 FFT " +
                std::to_string(layout.size) + " \xC2\xB7 hop " + std::to_string(layout.hop) + " \xC2\xB7 " +
                options.window.displayName() + " \xC2\xB7 " + what;
