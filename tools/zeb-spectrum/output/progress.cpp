@@ -40,6 +40,8 @@ ProgressBar::~ProgressBar() { finish(); }
 
 void ProgressBar::update(int64_t done) {
     if (!enabled_) return;
+    // Reading runs ahead of the analysis: the full bar is drawn once.
+    if (drawn_ && total_ > 0 && done >= total_ && done_ >= total_) return;
     done_ = std::max(done_, done);
     const auto now = std::chrono::steady_clock::now();
     // Redrawn at most ten times a second, and not at all for short runs.
@@ -55,7 +57,7 @@ void ProgressBar::update(int64_t done) {
 
 void ProgressBar::finish() {
     if (!drawn_) return;
-    update(std::max(total_, done_));
+    if (total_ == 0 || done_ < total_) update(std::max(total_, done_));
     fputc('\n', stderr);
     drawn_ = false;
 }
