@@ -187,8 +187,8 @@ int parseOptions(int argc, char** argv, Options& options) {
              return {};
          }},
         {nullptr, "--window", "WINDOW",
-         "hann, hamming, blackman, blackman-harris, flattop, rect or kaiser[:BETA] (default hann; "
-         "kaiser's BETA 8.6)",
+         "hann, hamming, blackman, blackman-harris, flattop, rect or kaiser[:BETA] (" + windowParameterRanges() +
+             ") (default hann; kaiser's BETA 8.6)",
          [&](const std::string& v) -> std::string {
              if (!parseWindow(v, options.window))
                  return expected("--window", v, windowNames() + " (" + windowParameterRanges() + ")");
