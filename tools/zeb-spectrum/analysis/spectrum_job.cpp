@@ -60,7 +60,7 @@ std::string averageText(Average average, int64_t blocks) {
 double scaleTop(const Options& options, double loudest, bool silent) {
     if (isfinite(options.top)) return options.top;
     if (silent) return 0.0;
-    return ceil((loudest + 6.0) / 10.0) * 10.0;
+    return ceil((loudest + 6.0) / 10.0) * 10.0 + 0.0;  // + 0.0: never -0
 }
 
 int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& notes, SpectrumPlot* overlay) {
