@@ -43,8 +43,6 @@ LobeShape lobeShape(const Run& run, const RunResult& result) {
     return shape;
 }
 
-}  // namespace
-
 // "Welch, 12 blocks", "median of 12 blocks", "peak hold of 12 blocks".
 std::string averageText(Average average, int64_t blocks) {
     switch (average) {
@@ -62,6 +60,8 @@ double scaleTop(const Options& options, double loudest, bool silent) {
     if (silent) return 0.0;
     return ceil((loudest + 6.0) / 10.0) * 10.0 + 0.0;  // + 0.0: never -0
 }
+
+}  // namespace
 
 int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& notes, SpectrumPlot* overlay) {
     SafeOutput& plotFile = files.plot;
