@@ -18,7 +18,17 @@ complex to real). Scalar arguments are rounded to float32.
 
 Functions ending in an underscore work in place on their first argument and
 return it; the same names without the underscore leave the input alone and
-return a new array.
+return a new array. An in-place argument must be a writable array whose
+elements do not alias one another (a view whose rows overlap, a zero
+stride); any layout is taken.
+
+Element-wise functions follow numpy: two arrays must have one shape or
+broadcast to one by numpy's rules; empty arrays give empty results and 0-d
+arrays numpy scalars, without a library call.
+
+The transforms fft, fft_, rfft and irfft take the array alone as a
+positional argument (numpy's second positional argument is a length, this
+module's was an axis); halvozeb.numpy_fft has numpy.fft's signatures.
 
 max and min are module attributes (halvozeb.max) but not exported by
 "from halvozeb import *", which would replace the built-ins.
@@ -83,10 +93,111 @@ def _input(x, name, kinds, convert):
 
 
 def _inplace(x, name):
-    """The in-place forms write into the caller's array, so it must be one."""
+    """The in-place forms write into the caller's array, so it must be one:
+    writable, and with elements that do not alias one another (a transform
+    of overlapping rows, or a sum over a zero stride, would read elements
+    it has already written)."""
     if not isinstance(x, np.ndarray):
         raise TypeError("%s must be a numpy array, not %s" % (name, type(x).__name__))
+    if x.size > _INT32_MAX:
+        raise ValueError("%s has %d elements, more than a signed 32-bit count holds" % (name, x.size))
+    if not x.flags.writeable:
+        raise ValueError("%s is read-only" % name)
+    if not _elements_apart(x):
+        raise ValueError("%s has elements that alias one another (overlapping rows or a zero stride); "
+                         "pass a copy" % name)
     return x
+
+
+_EXACT_ALIAS_CHECK = 1 << 24
+
+
+def _elements_apart(x):
+    """Whether no two elements of x share a byte."""
+    if x.size <= 1 or x.flags.c_contiguous or x.flags.f_contiguous:
+        return True
+    axes = sorted((abs(stride), n) for stride, n in zip(x.strides, x.shape) if n > 1)
+    if axes[0][0] == 0:
+        return False
+    # Sorted by stride, each axis steps past everything the smaller ones span.
+    reach = 0
+    for stride, n in axes:
+        if stride < reach + x.itemsize:
+            break
+        reach += stride * (n - 1)
+    else:
+        return True
+    if sum(stride * (n - 1) for stride, n in axes) + x.itemsize < x.size * x.itemsize:
+        return False  # too little memory for that many elements
+    if x.size > _EXACT_ALIAS_CHECK:
+        raise ValueError("the elements of an array of %d elements with strides %s cannot be told apart cheaply; "
+                         "pass a copy" % (x.size, x.strides))
+    offsets = np.zeros((), np.int64)
+    for stride, n in axes:
+        offsets = np.add.outer(offsets, np.arange(n, dtype=np.int64) * stride)
+    offsets = np.sort(offsets, axis=None)
+    return bool(np.all(np.diff(offsets) >= x.itemsize))
+
+
+def _in_place(x, call, operand=None):
+    """call(flat) or call(flat, operand) on x's elements in one library call,
+    where flat is x's memory as a C-contiguous array: x itself, its
+    transpose when it is Fortran-ordered, or a contiguous copy written back
+    into x after. operand (an array broadcast to x's shape) is laid out the
+    same way. Empty x is left alone; x is returned."""
+    if x.size == 0:
+        return x
+    if operand is not None:
+        operand = np.broadcast_to(operand, x.shape)
+    copied = False
+    if x.flags.c_contiguous:
+        flat = x.reshape(-1)
+        if operand is not None:
+            operand = np.ascontiguousarray(operand).reshape(-1)
+    elif x.flags.f_contiguous:
+        flat = x.T.reshape(-1)
+        if operand is not None:
+            operand = np.ascontiguousarray(operand.T).reshape(-1)
+    else:
+        flat, copied = np.ascontiguousarray(x).reshape(-1), True
+        if operand is not None:
+            operand = np.ascontiguousarray(operand).reshape(-1)
+    if operand is None:
+        call(flat)
+    else:
+        call(flat, operand)
+    if copied:
+        x[...] = flat.reshape(x.shape)
+    return x
+
+
+def _broadcast(shape, operand, function):
+    """The shape x op operand gives, by numpy's rules; ValueError otherwise."""
+    try:
+        return np.broadcast_shapes(shape, operand.shape)
+    except ValueError:
+        raise ValueError("%s: shapes %s and %s do not broadcast together" % (function, shape, operand.shape)) \
+            from None
+
+
+def _into_shape(x, operand, function):
+    """operand broadcast to in-place x's shape; ValueError where numpy's x op= operand would fail."""
+    if _broadcast(x.shape, operand, function) != x.shape:
+        raise ValueError("%s: an operand of shape %s does not broadcast to x's shape %s"
+                         % (function, operand.shape, x.shape))
+    return operand
+
+
+def _result(array):
+    """A new result as numpy returns it: a scalar for 0-d."""
+    return array[()] if array.ndim == 0 else array
+
+
+def _positional(function, rest, keywords):
+    if rest:
+        raise TypeError("%s takes the array as its only positional argument; pass %s by keyword (numpy.fft's "
+                        "second positional argument is a length: halvozeb.numpy_fft.%s has numpy's signature)"
+                        % (function, keywords, function.rstrip("_")))
 
 
 def _contiguous(array):
@@ -158,89 +269,115 @@ def fill(dst, value):
     _inplace(dst, "fill: dst")
     if dst.dtype == _COMPLEX64:
         z = _complex64(value, "fill: value")
-        _core.fill_complex(dst, z.real, z.imag)
-    elif dst.dtype == _FLOAT32:
-        _core.fill_real(dst, _float32(value, "fill: value"))
-    else:
-        raise TypeError("fill: dst must have dtype float32 or complex64, not %s" % dst.dtype)
-    return dst
+        return _in_place(dst, lambda flat: _core.fill_complex(flat, z.real, z.imag))
+    if dst.dtype == _FLOAT32:
+        v = _float32(value, "fill: value")
+        return _in_place(dst, lambda flat: _core.fill_real(flat, v))
+    raise TypeError("fill: dst must have dtype float32 or complex64, not %s" % dst.dtype)
 
 
 def zero(dst):
     """dst[...] = +0 in place (zebcbZero; complex64 only)."""
-    _core.zero(_inplace(dst, "zero: dst"))
-    return dst
+    _inplace(dst, "zero: dst")
+    if dst.dtype != _COMPLEX64:
+        raise TypeError("zero: dst must have dtype complex64, not %s" % dst.dtype)
+    return _in_place(dst, _core.zero)
 
 
 def copy(src, dst=None, *, convert=False):
     """dst[...] = src, bit for bit (zebsbCopy / zebcbCopy); a new array when
-    dst is not given. dst may be src itself, not an array overlapping it
-    otherwise."""
-    source = _contiguous(_input(src, "copy: src", "fc", convert))
+    dst is not given. src must have dst's shape or broadcast to it, as with
+    numpy.copyto; dst may have any layout and may be src itself, not an
+    array overlapping it otherwise."""
+    source = _input(src, "copy: src", "fc", convert)
+    if source.size > _INT32_MAX:
+        raise ValueError("copy: src has %d elements, more than a signed 32-bit count holds" % source.size)
     if dst is None:
         dst = np.empty(source.shape, source.dtype)
-    _core.copy(source, _inplace(dst, "copy: dst"), source.dtype == _COMPLEX64)
-    return dst
+    _inplace(dst, "copy: dst")
+    complex_ = source.dtype == _COMPLEX64
+    return _in_place(dst, lambda flat, operand: _core.copy(operand, flat, complex_),
+                     _into_shape(dst, source, "copy"))
 
 
 # ---- Arithmetic -----------------------------------------------------------------------
 
 def _is_vector(operand):
-    return isinstance(operand, np.ndarray) and operand.ndim > 0
+    # A 0-d array is an array too: it broadcasts like one.
+    return isinstance(operand, np.ndarray)
+
+
+def _real(x, function):
+    if x.dtype != _FLOAT32:
+        raise TypeError("%s: x must have dtype float32, not %s" % (function, x.dtype))
+    return x
 
 
 def add_(x, value):
     """x += value in place (zebsbAdd1); float32."""
-    _core.add1(_inplace(x, "add_: x"), _float32(value, "add_: value"))
-    return x
+    _real(_inplace(x, "add_: x"), "add_")
+    v = _float32(value, "add_: value")
+    return _in_place(x, lambda flat: _core.add1(flat, v))
 
 
 def sub_(x, operand):
-    """x -= operand in place: a scalar (zebsbSub1) or a float32 array of x's
-    size (zebsbSub2)."""
-    _inplace(x, "sub_: x")
+    """x -= operand in place: a scalar (zebsbSub1) or a float32 array that
+    broadcasts to x's shape (zebsbSub2)."""
+    _real(_inplace(x, "sub_: x"), "sub_")
     if _is_vector(operand):
-        _core.sub2(x, _contiguous(operand))
-    else:
-        _core.sub1(x, _float32(operand, "sub_: operand"))
-    return x
+        return _in_place(x, _core.sub2, _into_shape(x, operand, "sub_"))
+    v = _float32(operand, "sub_: operand")
+    return _in_place(x, lambda flat: _core.sub1(flat, v))
 
 
 def mul_(x, operand):
     """x *= operand in place: a scalar (zebsbMpy1) or a float32 array
-    (zebsbMpy2) for float32 x; a complex64 array (zebcbMpy2) for complex64 x."""
+    (zebsbMpy2) for float32 x; a complex64 array (zebcbMpy2) for complex64
+    x. An array operand must broadcast to x's shape."""
     _inplace(x, "mul_: x")
     if x.dtype == _COMPLEX64:
         if not _is_vector(operand):
             raise TypeError("mul_: a complex vector takes a complex64 vector operand")
-        _core.cmpy2(x, _contiguous(operand))
-    elif _is_vector(operand):
-        _core.mpy2(x, _contiguous(operand))
-    else:
-        _core.mpy1(x, _float32(operand, "mul_: operand"))
-    return x
+        return _in_place(x, _core.cmpy2, _into_shape(x, operand, "mul_"))
+    _real(x, "mul_")
+    if _is_vector(operand):
+        return _in_place(x, _core.mpy2, _into_shape(x, operand, "mul_"))
+    v = _float32(operand, "mul_: operand")
+    return _in_place(x, lambda flat: _core.mpy1(flat, v))
 
 
 def _operand(operand, name, kinds, convert):
     return _input(operand, name, kinds, convert) if _is_vector(operand) else operand
 
 
+def _new_result(source, operand, function):
+    """A C-ordered copy of source, broadcast to the shape it makes with an
+    array operand by numpy's rules."""
+    shape = _broadcast(source.shape, operand, function) if _is_vector(operand) else source.shape
+    result = np.empty(shape, source.dtype)
+    result[...] = source
+    return result
+
+
 def add(x, value, *, convert=False):
     """x + value as a new float32 array (zebsbAdd1)."""
-    return add_(np.array(_input(x, "add: x", "f", convert), order="C"), value)
+    return _result(add_(np.array(_input(x, "add: x", "f", convert), order="C"), value))
 
 
 def sub(x, operand, *, convert=False):
-    """x - operand as a new float32 array (zebsbSub1 / zebsbSub2)."""
-    return sub_(np.array(_input(x, "sub: x", "f", convert), order="C"),
-                _operand(operand, "sub: operand", "f", convert))
+    """x - operand as a new float32 array (zebsbSub1 / zebsbSub2); the
+    shapes broadcast by numpy's rules."""
+    source = _input(x, "sub: x", "f", convert)
+    operand = _operand(operand, "sub: operand", "f", convert)
+    return _result(sub_(_new_result(source, operand, "sub"), operand))
 
 
 def mul(x, operand, *, convert=False):
-    """x * operand as a new array (zebsbMpy1 / zebsbMpy2 / zebcbMpy2)."""
+    """x * operand as a new array (zebsbMpy1 / zebsbMpy2 / zebcbMpy2); the
+    shapes broadcast by numpy's rules."""
     source = _input(x, "mul: x", "fc", convert)
-    return mul_(np.array(source, order="C"),
-                _operand(operand, "mul: operand", "c" if source.dtype == _COMPLEX64 else "f", convert))
+    operand = _operand(operand, "mul: operand", "c" if source.dtype == _COMPLEX64 else "f", convert)
+    return _result(mul_(_new_result(source, operand, "mul"), operand))
 
 
 def cadd(a, b):
@@ -260,7 +397,7 @@ def _fft_flags(function, inverse, scale, in_bitrev, out_bitrev):
             _flag(in_bitrev, function, "in_bitrev"), _flag(out_bitrev, function, "out_bitrev"))
 
 
-def fft(x, axis=-1, inverse=False, scale=True, *, in_bitrev=False, out_bitrev=False, convert=False):
+def fft(x, *positional, axis=-1, inverse=False, scale=True, in_bitrev=False, out_bitrev=False, convert=False):
     """The FFT of x along axis as a new complex64 array (zebcFft per row):
     forward, or inverse scaled by 1/n unless scale=False; in_bitrev: the
     input is in bit-reversed order; out_bitrev: the output is left so. The
@@ -270,6 +407,7 @@ def fft(x, axis=-1, inverse=False, scale=True, *, in_bitrev=False, out_bitrev=Fa
     The one report no check here can prevent: when the tables cannot be
     allocated the library reports "No working Twd memory" and the process
     ends, so very long transforms need the memory for their tables."""
+    _positional("fft", positional, "axis=, inverse=, scale=")
     flags = _fft_flags("fft", inverse, scale, in_bitrev, out_bitrev)
     source = _input(x, "fft: x", "c", convert)
     axis = _axis(axis, source.ndim, "fft")
@@ -281,8 +419,10 @@ def fft(x, axis=-1, inverse=False, scale=True, *, in_bitrev=False, out_bitrev=Fa
     return np.moveaxis(result, -1, axis)
 
 
-def fft_(x, axis=-1, inverse=False, scale=True, *, in_bitrev=False, out_bitrev=False):
-    """The FFT of complex64 x along axis in place; see fft."""
+def fft_(x, *positional, axis=-1, inverse=False, scale=True, in_bitrev=False, out_bitrev=False):
+    """The FFT of complex64 x along axis in place; see fft. x may have any
+    strides, but no two of its elements may share memory."""
+    _positional("fft_", positional, "axis=, inverse=, scale=")
     flags = _fft_flags("fft_", inverse, scale, in_bitrev, out_bitrev)
     _inplace(x, "fft: x")
     axis = _axis(axis, x.ndim, "fft")
@@ -290,21 +430,23 @@ def fft_(x, axis=-1, inverse=False, scale=True, *, in_bitrev=False, out_bitrev=F
     return x
 
 
-def rfft(x, axis=-1, *, convert=False):
+def rfft(x, *positional, axis=-1, convert=False):
     """The n/2 + 1 bins (0 to the Nyquist bin) of the FFT of real x along
     axis, as a new complex64 array: the n real samples go through the
     complex transform of n/2 points and the split of its spectrum. n is a
     power of two from 1 to 2^30."""
+    _positional("rfft", positional, "axis=")
     source = _input(x, "rfft: x", "f", convert)
     axis = _axis(axis, source.ndim, "rfft")
     return np.moveaxis(_core.rfft_rows(np.moveaxis(source, axis, -1)), -1, axis)
 
 
-def irfft(x, n=None, axis=-1, scale=True, *, convert=False):
+def irfft(x, *positional, n=None, axis=-1, scale=True, convert=False):
     """The n real samples whose rfft is x along axis, as a new float32 array;
     n defaults to 2 (m - 1) for m bins and must be a power of two with
     n // 2 + 1 == m. scale=False leaves out the 1/n (n times the signal).
     The imaginary parts of the first and the Nyquist bin are ignored."""
+    _positional("irfft", positional, "n=, axis=, scale=")
     scale = _flag(scale, "irfft", "scale")
     source = _input(x, "irfft: x", "c", convert)
     axis = _axis(axis, source.ndim, "irfft")
@@ -338,11 +480,18 @@ def fft_release(order, out_bitrev=False):
 # ---- Spectrum helpers ---------------------------------------------------------------
 
 def magnitude(x, *, convert=False):
-    """|x| as a new float32 array of x's shape (zebcbMag)."""
+    """|x| as a new float32 array of x's shape (zebcbMag). The library's
+    own rule for special values: a NaN part gives NaN even beside an
+    infinite one (magnitude(inf + nan j) is nan, where numpy.abs gives inf);
+    an infinite part without NaN gives inf; |x| of 2^64 or more may come out
+    inf where the library squares in single precision."""
     source = _input(x, "magnitude: x", "c", convert)
     if source.dtype != _COMPLEX64:
         source = source.astype(_COMPLEX64)
-    return _core.magnitude(_contiguous(source))
+    if source.size == 0:
+        return np.empty(source.shape, _FLOAT32)
+    source = _contiguous(source)
+    return _result(_core.magnitude(source.reshape(-1)).reshape(source.shape))
 
 
 def hann_window(n):
@@ -360,32 +509,57 @@ def hann_(x, axis=-1):
     """Multiplies complex64 x in place, along axis, by the Hann window of its
     length there (zebcWinHann per row); the length must exceed 2."""
     _inplace(x, "hann: x")
+    if x.dtype != _COMPLEX64:
+        raise TypeError("hann: x must have dtype complex64, not %s" % x.dtype)
     _core.hann_rows(np.moveaxis(x, _axis(axis, x.ndim, "hann"), -1))
     return x
 
 
 # ---- Elementary functions -----------------------------------------------------------
 
+_LOG10_VALUES = """
+    Special values: negative numbers give NaN, +0 gives -inf, +inf stays
+    +inf, a NaN stays NaN. The library's own rules stand where they differ
+    from numpy's: -0 gives NaN or -inf (numpy: -inf), depending on the
+    tier, the length and where in the vector it stands (the library's
+    four-element loop and its per-element steps for short vectors and the
+    last elements treat it apart); on tier 0 (processors without SSE) a
+    positive subnormal taken by the per-element steps gives -inf."""
+
+_EXP_VALUES = """
+    The library's own limits stand: on the SSE tiers (the usual ones) e^x is
+    +inf from x = 87.0999985 up (numpy: finite up to about 88.72) and +0
+    from x = -87.3365021 down, and a NaN gives +inf when its sign bit is
+    clear and +0 when it is set (numpy: NaN); tier 0 (processors without
+    SSE) computes up to float overflow and gives +0 for every NaN."""
+
+
 def log10_(x):
-    """log10 of float32 x in place (zebsbLg1): negative -> NaN, +0 -> -inf."""
-    _core.log10(_inplace(x, "log10: x"))
-    return x
+    """log10 of float32 x in place (zebsbLg1), of any shape and layout."""
+    _real(_inplace(x, "log10: x"), "log10")
+    return _in_place(x, _core.log10)
 
 
 def exp_(x):
-    """e^x of float32 x in place (zebsbExp1)."""
-    _core.exp(_inplace(x, "exp: x"))
-    return x
+    """e^x of float32 x in place (zebsbExp1), of any shape and layout."""
+    _real(_inplace(x, "exp: x"), "exp")
+    return _in_place(x, _core.exp)
 
 
 def log10(x, *, convert=False):
-    """log10 of x as a new float32 array; see log10_."""
-    return log10_(np.array(_input(x, "log10: x", "f", convert), order="C"))
+    """log10 of x as a new float32 array (a numpy scalar for 0-d x)."""
+    return _result(log10_(np.array(_input(x, "log10: x", "f", convert), order="C")))
 
 
 def exp(x, *, convert=False):
-    """e^x as a new float32 array; see exp_."""
-    return exp_(np.array(_input(x, "exp: x", "f", convert), order="C"))
+    """e^x as a new float32 array (a numpy scalar for 0-d x)."""
+    return _result(exp_(np.array(_input(x, "exp: x", "f", convert), order="C")))
+
+
+log10_.__doc__ += _LOG10_VALUES
+log10.__doc__ += _LOG10_VALUES
+exp_.__doc__ += _EXP_VALUES
+exp.__doc__ += _EXP_VALUES
 
 
 # ---- Thresholds and extrema ---------------------------------------------------------
@@ -405,30 +579,92 @@ def threshold_(x, thresh, relop="lt"):
     int16, whose threshold is an integer in -32768..32767)."""
     _inplace(x, "threshold: x")
     ceiling = _ceiling(relop)
+    if x.dtype not in (_FLOAT32, _INT16):
+        raise TypeError("threshold: x must have dtype float32 or int16, not %s" % x.dtype)
     if x.dtype == _INT16:
         if isinstance(thresh, (bool, np.bool_)) or not isinstance(thresh, (int, np.integer)):
             raise TypeError("threshold: an int16 array takes an integer threshold")
         if not -32768 <= thresh <= 32767:
             raise ValueError("threshold: %d is outside the int16 range" % thresh)
-        _core.threshold_int16(x, int(thresh), ceiling)
-    else:
-        _core.threshold_real(x, _float32(thresh, "threshold: thresh"), ceiling)
-    return x
+        t = int(thresh)
+        return _in_place(x, lambda flat: _core.threshold_int16(flat, t, ceiling))
+    t = _float32(thresh, "threshold: thresh")
+    return _in_place(x, lambda flat: _core.threshold_real(flat, t, ceiling))
 
 
 def threshold(x, thresh, relop="lt", *, convert=False):
     """x clamped against thresh as a new array; see threshold_."""
-    return threshold_(np.array(_input(x, "threshold: x", "fi", convert), order="C"), thresh, relop)
+    return _result(threshold_(np.array(_input(x, "threshold: x", "fi", convert), order="C"), thresh, relop))
 
 
-def max(x, *, convert=False):  # noqa: A001 - the module's names follow the library's operations
-    """The largest element of float32 x (zebsMax)."""
-    return _core.max(_contiguous(_input(x, "max: x", "f", convert)))
+def _extremum(x, axis, keepdims, largest, function):
+    """The largest or smallest elements of x along axis (None: all axes; an
+    integer or a tuple of them), one library call per reduced row."""
+    keepdims = _flag(keepdims, function, "keepdims")
+    if axis is None:
+        axes = tuple(range(x.ndim))
+    else:
+        if x.ndim == 0:
+            raise np.AxisError("%s: axis %r is out of bounds for a 0-d array" % (function, axis))
+        axes = tuple(_axis(a, x.ndim, function) for a in (axis if isinstance(axis, tuple) else (axis,)))
+        if len(set(axes)) != len(axes):
+            raise ValueError("%s: axis %s repeats an axis" % (function, axis))
+    kept = tuple(a for a in range(x.ndim) if a not in axes)
+    length = int(np.prod([x.shape[a] for a in axes], dtype=np.int64))
+    if length == 0:
+        raise ValueError("%s: zero-size array to reduction operation %s which has no identity"
+                         % (function, "maximum" if largest else "minimum"))
+    if length > _INT32_MAX:
+        raise ValueError("%s: the reduced rows have %d elements, more than a signed 32-bit count holds"
+                         % (function, length))
+    shape = tuple(x.shape[a] for a in kept)
+    rows = int(np.prod(shape, dtype=np.int64))
+    if rows == 0:
+        result = np.empty(shape, _FLOAT32)
+    elif not kept:
+        value = (_core.max if largest else _core.min)(_contiguous(x).reshape(-1))
+        result = np.array(value, _FLOAT32)
+    else:
+        moved = np.ascontiguousarray(np.transpose(x, kept + axes)).reshape(rows, length)
+        result = _core.extrema_rows(moved, largest).reshape(shape)
+    if keepdims:
+        result = result.reshape(tuple(1 if a in axes else x.shape[a] for a in range(x.ndim)))
+    return _result(result)
 
 
-def min(x, *, convert=False):  # noqa: A001
-    """The smallest element of float32 x (zebsMin)."""
-    return _core.min(_contiguous(_input(x, "min: x", "f", convert)))
+_NAN_ORDER = """
+    NaNs follow the library's order, not numpy's (numpy returns NaN for any
+    NaN): tier 0 (no SSE) starts from the first element and %s; the SSE
+    tiers keep four running values, each taking the next element when
+    either is NaN, so the answer depends on where a NaN stands
+    (max([nan, 1, 3]) is 3, max([1, 3, nan]) nan). Pass data without NaNs,
+    or use numpy.nanmax/nanmin, where that matters. -0 and +0 compare
+    equal; either may come back."""
+
+
+def max(x, axis=None, *, keepdims=False, convert=False):  # noqa: A001 - the library's operation names
+    """The largest element of float32 x (zebsMax), as a numpy float32, or
+    along axis (an integer or a tuple of them) as an array, the reduced
+    axes kept with length 1 when keepdims=True. An empty reduction raises
+    ValueError, as numpy's does.
+    """
+    return _extremum(_input(x, "max: x", "f", convert), axis, keepdims, True, "max")
+
+
+def min(x, axis=None, *, keepdims=False, convert=False):  # noqa: A001
+    """The smallest element of float32 x (zebsMin), as a numpy float32, or
+    along axis (an integer or a tuple of them) as an array, the reduced
+    axes kept with length 1 when keepdims=True. An empty reduction raises
+    ValueError, as numpy's does.
+    """
+    return _extremum(_input(x, "min: x", "f", convert), axis, keepdims, False, "min")
+
+
+max.__doc__ += _NAN_ORDER % ("takes each element larger than the one\n"
+                             "    kept, so a NaN is never taken unless it stands first")
+min.__doc__ += _NAN_ORDER % ("takes each element unless it is larger\n"
+                             "    than or equal to the one kept, so a NaN is taken, and replaced by the\n"
+                             "    element after it")
 
 
 # ---- Float-to-integer conversion ----------------------------------------------------
@@ -464,4 +700,7 @@ def float_to_int(x, bits, rounding="nearest", signed=True, saturate=False, repor
             raise ValueError("float_to_int: x[%s] = %r lies outside %s after rounding %s"
                              % (", ".join(map(str, index)), float(source[index]), np.dtype(limits.dtype).name,
                                 rounding))
-    return _core.float_to_int(source, int(bits), _ROUNDINGS.index(rounding), signed, saturate)
+    if source.size == 0:
+        return np.empty(source.shape, _RANGES[(int(bits), signed)])
+    converted = _core.float_to_int(source.reshape(-1), int(bits), _ROUNDINGS.index(rounding), signed, saturate)
+    return converted.reshape(source.shape)

@@ -26,9 +26,11 @@ int32_t fftFlags(const FftOptions& options) {
   return flags;
 }
 
-// Calls work(samples) on every row of complex rows in place; a row whose
-// samples are not adjacent is gathered into a scratch vector first and
-// scattered back after.
+// Calls work(samples) on every row of complex rows in place; rows whose
+// samples are not adjacent are gathered into scratch vectors first and
+// scattered back after, several rows at a time: the rows along the first
+// axis of a C-ordered array lie side by side, so sample k of a block of
+// rows is one run of memory instead of one cache line per row.
 template <class Work>
 void eachRowInPlace(const Rows& rows, py::ssize_t first, py::ssize_t count, Work&& work) {
   const py::ssize_t n = rows.length(), step = rows.step();
@@ -36,12 +38,29 @@ void eachRowInPlace(const Rows& rows, py::ssize_t first, py::ssize_t count, Work
     rows.each(first, count, [&](char* row) { work(reinterpret_cast<FloatComplex*>(row)); });
     return;
   }
-  std::vector<Complex> scratch(static_cast<std::size_t>(n));
+  // Up to 16 rows per block, within about 1 MiB of scratch.
+  constexpr py::ssize_t kScratchBytes = py::ssize_t{1} << 20;
+  const py::ssize_t block = std::clamp<py::ssize_t>(kScratchBytes / (n * static_cast<py::ssize_t>(sizeof(Complex))),
+                                                    1, 16);
+  std::vector<Complex> scratch(static_cast<std::size_t>(n * block));
+  std::vector<char*> starts;
+  starts.reserve(static_cast<std::size_t>(block));
+  auto flush = [&] {
+    const auto rowsHere = static_cast<py::ssize_t>(starts.size());
+    for (py::ssize_t k = 0; k < n; ++k)
+      for (py::ssize_t b = 0; b < rowsHere; ++b)
+        std::memcpy(&scratch[b * n + k], starts[b] + k * step, sizeof(Complex));
+    for (py::ssize_t b = 0; b < rowsHere; ++b) work(reinterpret_cast<FloatComplex*>(&scratch[b * n]));
+    for (py::ssize_t k = 0; k < n; ++k)
+      for (py::ssize_t b = 0; b < rowsHere; ++b)
+        std::memcpy(starts[b] + k * step, &scratch[b * n + k], sizeof(Complex));
+    starts.clear();
+  };
   rows.each(first, count, [&](char* row) {
-    for (py::ssize_t k = 0; k < n; ++k) std::memcpy(&scratch[k], row + k * step, sizeof(Complex));
-    work(reinterpret_cast<FloatComplex*>(scratch.data()));
-    for (py::ssize_t k = 0; k < n; ++k) std::memcpy(row + k * step, &scratch[k], sizeof(Complex));
+    starts.push_back(row);
+    if (static_cast<py::ssize_t>(starts.size()) == block) flush();
   });
+  if (!starts.empty()) flush();
 }
 
 // The array a batched call writes its rows into: a new one, or the
@@ -61,9 +80,12 @@ py::array_t<T> rowsOut(py::handle out, const std::vector<py::ssize_t>& shape, Ki
 
 // fft_rows(x, inverse, scale, in_bitrev, out_bitrev): every row of complex64
 // x along its last axis, in place.
+// The parts a call is split into: as many as asked for, but no more than
+// there are rows or CPUs to run them.
 int partsFor(int workers, py::ssize_t rows) {
   if (workers < 1) valueError("workers must be at least 1, not " + std::to_string(workers));
-  return static_cast<int>(std::min<py::ssize_t>(workers, std::max<py::ssize_t>(rows, 1)));
+  const py::ssize_t most = std::min<py::ssize_t>(availableCpus(), std::max<py::ssize_t>(rows, 1));
+  return static_cast<int>(std::min<py::ssize_t>(workers, most));
 }
 
 void fftRows(py::handle object, FftOptions options, int workers) {
@@ -77,6 +99,7 @@ void fftRows(py::handle object, FftOptions options, int workers) {
   py::gil_scoped_release unlocked;
   runParts(parts, [&](int part) {
     const RowRange range = rowsOfPart(rows.count(), parts, part);
+    if (range.count > 0) noteTables(order, options.outBitrev);
     eachRowInPlace(rows, range.first, range.count, [&](FloatComplex* row) { zebcFft(row, order, flags); });
   });
 }
@@ -103,6 +126,7 @@ py::array rfftRows(py::handle object, py::handle into, int workers) {
       // cache, and split from there into its place in the result.
       std::vector<Complex> scratch(static_cast<std::size_t>(n / 2 + 1));
       auto* packed = reinterpret_cast<float*>(scratch.data());
+      if (order > 0 && range.count > 0) noteTables(order - 1, false);
       py::ssize_t r = range.first;
       rows.each(range.first, range.count, [&](char* row) {
         Complex* X = out + r++ * bins;
@@ -147,6 +171,7 @@ py::array irfftRows(py::handle object, py::ssize_t n, bool scale, py::handle int
     py::gil_scoped_release unlocked;
     runParts(parts, [&](int part) {
       const RowRange range = rowsOfPart(rows.count(), parts, part);
+      if (order > 0 && range.count > 0) noteTables(order - 1, false);
       py::ssize_t r = range.first;
       rows.each(range.first, range.count, [&](char* row) {
         float* samples = out + r++ * n;
@@ -198,6 +223,16 @@ void registerTransforms(py::module_& m) {
       py::arg("x"), py::arg("inverse").noconvert(), py::arg("scale").noconvert(), py::arg("in_bitrev").noconvert(),
       py::arg("out_bitrev").noconvert(), py::arg("workers") = 1);
   m.def("hann_rows", &hannRows, py::arg("x"));
+  m.def("available_cpus", &availableCpus);
+  m.def("pool_threads", &poolThreads);
+  m.def("idle_seconds", &idleSeconds);
+  m.def(
+      "set_idle_seconds",
+      [](double seconds) {
+        if (!(seconds >= 0.0 && seconds <= 86400.0)) valueError("the idle time must lie in 0..86400 s");
+        setIdleSeconds(seconds);
+      },
+      py::arg("seconds"));
   m.def(
       "order_of", [](py::ssize_t n, const std::string& name) { return orderOfLength(n, name); }, py::arg("n"),
       py::arg("name"));

@@ -154,6 +154,25 @@ void registerVectors(py::module_& m) {
     py::gil_scoped_release unlocked;
     return zebsMin(as<const float>(v), v.count);
   });
+  // extrema_rows(x, largest): zebsMax or zebsMin of every row of the
+  // C-contiguous 2-D float32 x, as a float32 array of one value per row.
+  m.def("extrema_rows", [](py::handle x, bool largest) {
+    py::array rows = typedArray(x, Kind::Real, largest ? "max: x" : "min: x");
+    if (rows.ndim() != 2 || !(rows.flags() & kCContiguous))
+      valueError("extrema_rows: x must be a C-contiguous 2-D array");
+    const py::ssize_t count = rows.shape(0), length = rows.shape(1);
+    if (length < 1 || length > kMaxCount) valueError("extrema_rows: rows of 1 to 2^31 - 1 elements");
+    py::array_t<float> result(count);
+    float* out = result.mutable_data();
+    const auto* in = static_cast<const float*>(rows.data());
+    {
+      py::gil_scoped_release unlocked;
+      const auto n = static_cast<int32_t>(length);
+      for (py::ssize_t r = 0; r < count; ++r)
+        out[r] = largest ? zebsMax(in + r * length, n) : zebsMin(in + r * length, n);
+    }
+    return result;
+  }, py::arg("x"), py::arg("largest").noconvert());
   m.def("float_to_int", [](py::handle x, int bits, int rounding, bool isSigned, bool saturate) {
     static const int32_t roundings[] = {CVRT_ROUND_NEAREST, CVRT_ROUND_ZERO, CVRT_ROUND_DOWN, CVRT_ROUND_UP};
     if (bits != 8 && bits != 16 && bits != 32)

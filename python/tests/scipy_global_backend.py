@@ -63,6 +63,13 @@ def pytest_terminal_summary(terminalreporter):
     handled = set(_counter.handled)
     fell_back = set(_counter.declined) - handled
     write = terminalreporter.write_line
+    # The pass count covers scipy's whole suite; most of its tests never
+    # reach the backend (float64 data, other lengths, other functions), so
+    # the count that did is said beside it.
+    passed = len(terminalreporter.stats.get("passed", []))
+    write("scipy.fft's own tests: %d passed in all; %d of them reached halvozeb.scipy_fft (the backend took at "
+          "least one of their calls), %d only fell back to scipy, the rest made no transform call"
+          % (passed, len(handled), len(fell_back)))
     write("halvozeb.scipy_fft: %d tests made calls the backend took (%d calls), %d tests only fell back "
           "(%d calls declined in all)" % (len(handled), sum(_counter.handled.values()), len(fell_back),
                                          sum(_counter.declined.values())))

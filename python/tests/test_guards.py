@@ -4,6 +4,7 @@ write past the end of an array (a count taken from the wrong argument, a
 row length taken for the whole array)."""
 
 import numpy as np
+from numpy.lib.stride_tricks import as_strided
 import pytest
 
 import halvozeb as zeb
@@ -39,18 +40,18 @@ def test_writes_stay_inside_the_array(name, dtype, call, expected):
 
 
 # A second vector longer than the destination: the count must come from
-# neither, the call is refused.
+# neither, the call is refused by numpy's broadcasting rule.
 LONGER_OPERANDS = [
-    ("copy", F, lambda x: zeb.copy(np.ones(N + 1, F), x)),
-    ("copy complex", C, lambda x: zeb.copy(np.ones(N + 1, C), x)),
-    ("sub_", F, lambda x: zeb.sub_(x, np.ones(N + 1, F))),
-    ("mul_", F, lambda x: zeb.mul_(x, np.ones(N + 1, F))),
-    ("mul_ complex", C, lambda x: zeb.mul_(x, np.ones(N + 1, C))),
+    ("copy", F, lambda x: zeb.copy(np.ones(N + 1, F), x), "broadcast"),
+    ("copy complex", C, lambda x: zeb.copy(np.ones(N + 1, C), x), "broadcast"),
+    ("sub_", F, lambda x: zeb.sub_(x, np.ones(N + 1, F)), "broadcast"),
+    ("mul_", F, lambda x: zeb.mul_(x, np.ones(N + 1, F)), "broadcast"),
+    ("mul_ complex", C, lambda x: zeb.mul_(x, np.ones(N + 1, C)), "broadcast"),
 ]
 
 
-@pytest.mark.parametrize("name,dtype,call", LONGER_OPERANDS, ids=[w[0] for w in LONGER_OPERANDS])
-def test_longer_operand_is_refused_and_nothing_written(name, dtype, call):
+@pytest.mark.parametrize("name,dtype,call,says", LONGER_OPERANDS, ids=[w[0] for w in LONGER_OPERANDS])
+def test_longer_operand_is_refused_and_nothing_written(name, dtype, call, says):
     guard = Guarded(N, dtype)
     before = guard.whole.copy()
 
@@ -60,7 +61,7 @@ def test_longer_operand_is_refused_and_nothing_written(name, dtype, call):
         finally:
             assert guard.intact() and np.array_equal(guard.whole, before), "written before the refusal"
 
-    assert_raises_isolated(ValueError, attempt, match="differ in length")
+    assert_raises_isolated(ValueError, attempt, match=says)
 
 
 @pytest.mark.parametrize("n", [1, 2, 8, 64, 1024])
@@ -93,17 +94,87 @@ def test_fft_and_window_along_an_axis_of_a_view(axis):
     np.testing.assert_array_equal(guard.array.reshape(8, 16)[:, 1::2], untouched)
 
 
-@pytest.mark.parametrize("call", [zeb.log10_, zeb.exp_, lambda x: zeb.fill(x, 1.0), lambda x: zeb.add_(x, 1.0)],
-                         ids=["log10_", "exp_", "fill", "add_"])
-def test_in_place_on_rows_of_a_wider_array_is_refused(call):
-    # The element-wise calls take one contiguous block: a 2-D view of a
-    # wider array is no such block and must not be walked as one.
+IN_PLACE_ON_VIEWS = [
+    ("log10_", zeb.log10_, np.log10),
+    ("exp_", zeb.exp_, np.exp),
+    ("fill", lambda x: zeb.fill(x, 1.0), lambda x: np.ones_like(x)),
+    ("add_", lambda x: zeb.add_(x, 1.0), lambda x: x + 1),
+    ("sub_ array", lambda x: zeb.sub_(x, np.arange(8, dtype=F)), lambda x: x - np.arange(8)),
+    ("mul_ column", lambda x: zeb.mul_(x, np.arange(4, dtype=F)[:, None]), lambda x: x * np.arange(4)[:, None]),
+    ("threshold_", lambda x: zeb.threshold_(x, 5.0), lambda x: np.maximum(x, 5)),
+]
+
+
+@pytest.mark.parametrize("layout", ["rows of a wider array", "fortran", "transposed rows"])
+@pytest.mark.parametrize("name,call,reference", IN_PLACE_ON_VIEWS, ids=[c[0] for c in IN_PLACE_ON_VIEWS])
+def test_in_place_on_views_changes_exactly_their_elements(name, call, reference, layout):
+    # The element-wise calls take one contiguous block: a view that is no
+    # such block is worked through its own elements (as numpy's in-place
+    # operators do), never walked as the block it lies in.
     guard = Guarded(4 * 10, F)
-    rows = guard.array.reshape(4, 10)[:, :8]
-    before = guard.whole.copy()
-    classes, text = run_isolated(lambda: call(rows))
-    assert "ValueError" in classes and "contiguous" in text
-    assert np.array_equal(guard.whole, before)
+    guard.array[...] = np.arange(1, 41)
+    grid = guard.array.reshape(4, 10)
+    if layout == "rows of a wider array":
+        view, rest = grid[:, :8], grid[:, 8:]
+    elif layout == "fortran":
+        view, rest = guard.array[:32].reshape(8, 4).T, guard.array[32:]
+        assert view.flags.f_contiguous and not view.flags.c_contiguous
+    else:
+        view, rest = grid[:, 8:0:-1], grid[:, ::9]
+    before, others = view.astype(np.float64), rest.copy()
+    assert call(view) is view
+    assert guard.intact()
+    np.testing.assert_array_equal(rest, others)
+    np.testing.assert_allclose(view, reference(before).astype(F), rtol=2e-6)
+
+
+ALIASED = [
+    ("overlapping rows", lambda buffer: as_strided(buffer, (8, 8), (buffer.itemsize, buffer.itemsize))),
+    ("zero stride", lambda buffer: as_strided(buffer, (4, 8), (0, buffer.itemsize))),
+    ("half-element stride", lambda buffer: as_strided(buffer, (8,), (buffer.itemsize // 2,))),
+    ("interleaved axes that meet", lambda buffer: as_strided(buffer, (3, 4), (2 * buffer.itemsize, buffer.itemsize))),
+]
+IN_PLACE = [
+    ("fft_", C, zeb.fft_),
+    ("fft_ along axis 0", C, lambda x: zeb.fft_(x, axis=0)),
+    ("hann_", C, zeb.hann_),
+    ("log10_", F, zeb.log10_),
+    ("exp_", F, zeb.exp_),
+    ("add_", F, lambda x: zeb.add_(x, 1.0)),
+    ("sub_", F, lambda x: zeb.sub_(x, 1.0)),
+    ("mul_", F, lambda x: zeb.mul_(x, 2.0)),
+    ("mul_ complex", C, lambda x: zeb.mul_(x, np.ones(x.shape, C))),
+    ("threshold_", F, lambda x: zeb.threshold_(x, 0.5)),
+    ("fill", F, lambda x: zeb.fill(x, 2.0)),
+    ("zero", C, zeb.zero),
+    ("copy into", F, lambda x: zeb.copy(np.ones(x.shape, F), x)),
+]
+
+
+@pytest.mark.parametrize("name,dtype,call", IN_PLACE, ids=[c[0] for c in IN_PLACE])
+@pytest.mark.parametrize("how,alias", ALIASED, ids=[a[0] for a in ALIASED])
+def test_in_place_refuses_arrays_whose_elements_alias(name, dtype, call, how, alias):
+    # A writable view whose elements share memory: a transform of
+    # overlapping rows would read samples it has already written.
+    buffer = np.arange(1, 81).astype(dtype)
+    before = buffer.copy()
+    x = alias(buffer)
+    assert_raises_isolated(ValueError, lambda: call(x), match="alias")
+    np.testing.assert_array_equal(buffer, before)
+
+
+@pytest.mark.parametrize("shape,strides", [((3, 4), (16, 4)), ((3, 2), (8, 12)), ((2, 3, 2), (48, 8, 4)),
+                                           ((4,), (-4,)), ((2, 2), (4, 8))],
+                         ids=["rows apart", "interleaved apart", "3-d gaps", "reversed", "fortran"])
+def test_in_place_takes_views_whose_elements_stay_apart(shape, strides):
+    # Strides that pass no simple ordering test can still keep every
+    # element apart: those arrays work.
+    buffer = np.arange(1, 65, dtype=F)
+    start = 32 if strides[0] < 0 else 0
+    x = as_strided(buffer[start:], shape, strides)
+    expected = x.astype(np.float64) + 1
+    zeb.add_(x, 1.0)
+    np.testing.assert_array_equal(x, expected.astype(F))
 
 
 @pytest.mark.parametrize("kind", ["rfft", "irfft"])

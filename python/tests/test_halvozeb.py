@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import halvozeb as zeb
-from conftest import EXPECTED_LIBRARY, assert_raises_isolated
+from conftest import EXPECTED_LIBRARY, assert_raises_isolated, run_isolated
 
 rng = np.random.default_rng(20260)
 # Lengths that cover the SSE tiers' heads, blocks, non-temporal paths and tails.
@@ -263,18 +263,9 @@ REAL = np.ones(8, np.float32)
 CPLX = np.ones(8, np.complex64)
 
 INVALID_CALLS = [
-    ("empty vector", ValueError, lambda: zeb.fill(EMPTY, 1.0)),
-    ("empty complex", ValueError, lambda: zeb.zero(CEMPTY)),
-    ("empty copy", ValueError, lambda: zeb.copy(EMPTY)),
-    ("empty add", ValueError, lambda: zeb.add_(EMPTY, 1.0)),
     ("empty fft", ValueError, lambda: zeb.fft_(CEMPTY)),
-    ("empty magnitude", ValueError, lambda: zeb.magnitude(CEMPTY)),
-    ("empty log10", ValueError, lambda: zeb.log10_(EMPTY)),
-    ("empty exp", ValueError, lambda: zeb.exp_(EMPTY)),
-    ("empty threshold", ValueError, lambda: zeb.threshold_(EMPTY, 0.0)),
     ("empty max", ValueError, lambda: zeb.max(EMPTY)),
     ("empty min", ValueError, lambda: zeb.min(EMPTY)),
-    ("empty conversion", ValueError, lambda: zeb.float_to_int(EMPTY, 8)),
     ("hann of 2", ValueError, lambda: zeb.hann_(np.ones(2, np.complex64))),
     ("fft of 12", ValueError, lambda: zeb.fft(np.ones(12, np.complex64))),
     ("fft both orders", ValueError, lambda: zeb.fft(CPLX, in_bitrev=True, out_bitrev=True)),
@@ -288,8 +279,6 @@ INVALID_CALLS = [
     ("list in place", TypeError, lambda: zeb.exp_([1.0, 2.0])),
     ("complex to real", TypeError, lambda: zeb.log10(CPLX)),
     ("real fft in place", TypeError, lambda: zeb.fft_(REAL)),
-    ("strided", ValueError, lambda: zeb.exp_(np.ones(8, np.float32)[::2])),
-    ("zero-dimensional", ValueError, lambda: zeb.max(np.ones((), np.float32))),
     ("read-only", ValueError, lambda: zeb.mul_(np.frombuffer(b"\0" * 16, np.float32), 2.0)),
     ("unaligned", ValueError, lambda: zeb.exp_(np.frombuffer(bytearray(17), np.float32, 4, 1))),
     ("lengths differ", ValueError, lambda: zeb.mul_(REAL.copy(), np.ones(4, np.float32))),
@@ -316,3 +305,182 @@ def test_the_library_itself_ends_the_process_on_a_bad_count():
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert result.returncode == 1
     assert "returned" not in result.stdout
+
+
+# Element-wise functions follow numpy on empty and 0-d arrays: an empty
+# result of the same shape (nothing reaches the library, which would report
+# a count of 0), and for 0-d input numpy's scalar. (name, call, numpy's
+# reference, input dtype, result dtype)
+ELEMENTWISE_LIKE_NUMPY = [
+    ("log10", zeb.log10, np.log10, np.float32, np.float32),
+    ("exp", zeb.exp, np.exp, np.float32, np.float32),
+    ("add", lambda x: zeb.add(x, 2.0), lambda x: x + 2, np.float32, np.float32),
+    ("sub", lambda x: zeb.sub(x, 2.0), lambda x: x - 2, np.float32, np.float32),
+    ("sub array", lambda x: zeb.sub(x, np.full(x.shape, 2, np.float32)), lambda x: x - 2, np.float32, np.float32),
+    ("mul", lambda x: zeb.mul(x, 3.0), lambda x: x * 3, np.float32, np.float32),
+    ("mul complex", lambda x: zeb.mul(x, np.full(x.shape, 1j, np.complex64)), lambda x: x * 1j, np.complex64,
+     np.complex64),
+    ("magnitude", zeb.magnitude, np.abs, np.complex64, np.float32),
+    ("threshold", lambda x: zeb.threshold(x, 5.0), lambda x: np.maximum(x, 5), np.float32, np.float32),
+    ("float_to_int", lambda x: zeb.float_to_int(x, 16), lambda x: np.rint(x).astype(np.int16), np.float32, np.int16),
+]
+
+
+@pytest.mark.parametrize("name,call,reference,dtype,result", ELEMENTWISE_LIKE_NUMPY,
+                         ids=[c[0] for c in ELEMENTWISE_LIKE_NUMPY])
+@pytest.mark.parametrize("shape", [(0,), (3, 0), (0, 4, 2)], ids=str)
+def test_elementwise_on_empty_arrays_gives_empty_results(name, call, reference, dtype, result, shape):
+    classes, text = run_isolated(lambda: call(np.ones(shape, dtype)))
+    assert classes == (), "%s of an empty array raised %s: %s" % (name, classes[0], text)
+    out = call(np.ones(shape, dtype))
+    assert out.shape == shape and out.dtype == result
+
+
+@pytest.mark.parametrize("name,call,reference,dtype,result", ELEMENTWISE_LIKE_NUMPY,
+                         ids=[c[0] for c in ELEMENTWISE_LIKE_NUMPY])
+def test_elementwise_on_0d_arrays_gives_numpys_result(name, call, reference, dtype, result):
+    x = np.array(7.25 + (0.5j if np.dtype(dtype).kind == "c" else 0), dtype)
+    out = call(x)
+    assert np.ndim(out) == 0 and np.asarray(out).dtype == result
+    np.testing.assert_allclose(np.asarray(out, np.complex128), reference(x.astype(np.complex128 if x.dtype.kind == "c"
+                                                                                     else np.float64)), rtol=1e-6)
+
+
+@pytest.mark.parametrize("call", [zeb.log10_, zeb.exp_, lambda x: zeb.add_(x, 1.0), lambda x: zeb.fill(x, 1.0),
+                                  lambda x: zeb.threshold_(x, 1.0)], ids=["log10_", "exp_", "add_", "fill",
+                                                                          "threshold_"])
+def test_in_place_on_empty_and_0d_arrays(call):
+    empty = np.ones((2, 0), np.float32)
+    assert call(empty) is empty
+    scalar = np.array(0.5, np.float32)
+    assert call(scalar) is scalar and scalar.ndim == 0
+    row = np.array([0.5], np.float32)
+    call(row)
+    assert scalar == row[0]
+
+
+# Two arrays pair up by numpy's broadcasting rules; shapes that do not
+# broadcast raise ValueError, never a pairing in memory order.
+BROADCASTS = [
+    ((2, 3), (3,)), ((2, 3), (2, 1)), ((2, 1), (1, 3)), ((4, 1, 3), (2, 1)), ((3,), (2, 3)), ((2, 3), ()),
+]
+NOT_BROADCASTING = [((2, 3), (3, 2)), ((2, 3), (2,)), ((4,), (5,)), ((2, 3), (4, 2, 3, 1))]
+
+
+@pytest.mark.parametrize("name,call,op", [("sub", zeb.sub, np.subtract), ("mul", zeb.mul, np.multiply)])
+@pytest.mark.parametrize("xs,ys", BROADCASTS, ids=str)
+def test_two_arrays_broadcast_like_numpy(name, call, op, xs, ys):
+    rng = np.random.default_rng(3)
+    x = rng.standard_normal(xs).astype(np.float32)
+    y = rng.standard_normal(ys).astype(np.float32)
+    np.testing.assert_array_equal(call(x, y), op(x, y))
+
+
+@pytest.mark.parametrize("name,call", [("sub", zeb.sub), ("mul", zeb.mul), ("sub_", zeb.sub_), ("mul_", zeb.mul_)])
+@pytest.mark.parametrize("xs,ys", NOT_BROADCASTING, ids=str)
+def test_shapes_that_do_not_broadcast_raise(name, call, xs, ys):
+    x, y = np.ones(xs, np.float32), np.ones(ys, np.float32)
+    assert_raises_isolated(ValueError, lambda: call(x, y), match="broadcast")
+
+
+@pytest.mark.parametrize("xs,ys", [((2, 3), (3,)), ((2, 3), (2, 1)), ((2, 3), (1, 1))], ids=str)
+def test_in_place_operands_broadcast_to_the_target(xs, ys):
+    x = np.arange(6, dtype=np.float32).reshape(xs)
+    y = (np.arange(int(np.prod(ys))) + 1).astype(np.float32).reshape(ys)
+    expected = x - y
+    assert zeb.sub_(x, y) is x
+    np.testing.assert_array_equal(x, expected)
+    # numpy's x -= y does not grow x either.
+    assert_raises_isolated(ValueError, lambda: zeb.mul_(np.ones(3, np.float32), np.ones((2, 3), np.float32)),
+                           match="broadcast")
+
+
+def test_sub_of_transposed_shapes_is_no_pairing_in_memory_order():
+    x = np.arange(6, dtype=np.float32).reshape(2, 3)
+    y = np.arange(6, dtype=np.float32).reshape(3, 2)
+    assert_raises_isolated(ValueError, lambda: zeb.sub(x, y))
+    np.testing.assert_array_equal(zeb.sub(x, y.T), x - y.T)
+
+
+# max and min along axes, as numpy's: (axis, keepdims).
+REDUCTIONS = [(None, False), (0, False), (1, False), (-1, True), ((0, 2), False), ((2, 0), True), ((), False),
+              ((0, 1, 2), True)]
+
+
+@pytest.mark.parametrize("axis,keepdims", REDUCTIONS, ids=str)
+@pytest.mark.parametrize("name,ours,numpys", [("max", zeb.max, np.max), ("min", zeb.min, np.min)])
+def test_extrema_along_axes_like_numpy(name, ours, numpys, axis, keepdims):
+    x = np.random.default_rng(5).standard_normal((3, 4, 5)).astype(np.float32)
+    got = ours(x, axis=axis, keepdims=keepdims)
+    want = numpys(x, axis=axis, keepdims=keepdims)
+    assert np.shape(got) == np.shape(want) and np.asarray(got).dtype == np.float32
+    np.testing.assert_array_equal(got, want)
+    np.testing.assert_array_equal(ours(np.asfortranarray(x), axis=axis, keepdims=keepdims), want)
+
+
+def test_extrema_edges_like_numpy():
+    assert zeb.max(np.array(2.5, np.float32)) == 2.5 and zeb.min(np.float32(-1)) == -1
+    assert zeb.max(np.ones((0, 3), np.float32), axis=1).shape == (0,)
+    np.testing.assert_array_equal(zeb.min(np.ones((2, 0), np.float32), axis=0), np.ones(0))
+    for call in (lambda: zeb.max(np.ones((2, 0), np.float32), axis=1), lambda: zeb.max(np.ones(0, np.float32)),
+                 lambda: zeb.min(np.ones((3, 2), np.float32), axis=(0, 0))):
+        assert_raises_isolated(ValueError, call)
+    assert_raises_isolated(np.AxisError, lambda: zeb.max(np.ones((3, 2), np.float32), axis=2))
+    assert_raises_isolated(TypeError, lambda: zeb.max(np.ones(3, np.float32), keepdims=1))
+
+
+def test_documented_library_semantics_are_in_the_docstrings():
+    # Where the library's own answer stands against numpy's, the function
+    # says so where a user reads it.
+    for function, words in ((zeb.max, ["nan, 1, 3", "NaN"]), (zeb.min, ["NaN"]),
+                            (zeb.exp, ["87.0999985", "sign bit"]), (zeb.exp_, ["87.0999985", "sign bit"]),
+                            (zeb.log10, ["-0", "subnormal"]), (zeb.log10_, ["-0", "subnormal"]),
+                            (zeb.magnitude, ["inf + nan j"])):
+        for word in words:
+            assert word in function.__doc__, (function.__name__, word)
+    # and the library does answer so on this processor's tier
+    assert np.isnan(zeb.magnitude(np.array([complex(np.inf, np.nan)], np.complex64))[0])
+    assert zeb.exp(np.array([87.5], np.float32))[0] == np.inf or zeb.version().library_name == "zebgnl.lib"
+
+
+def test_documented_special_values_of_the_bound_tier():
+    # What the docstrings say of each tier, on the tier this processor binds
+    # (the emulated runs bind tiers 4 and 0).
+    tier0 = zeb.version().library_name == "zebgnl.lib"
+    for x in (np.float32([-0.0]), np.float32([-0.0, 1, 1, 1]), np.float32([1, 1, 1, 1, -0.0]),
+              np.float32([-0.0, 0.0, -1.0, np.inf, np.nan])):
+        log = zeb.log10(x)
+        minus_zero = log[np.signbit(x) & (x == 0)]
+        assert np.all(np.isnan(minus_zero) | (minus_zero == -np.inf))
+    log = zeb.log10(np.float32([0.0, -1.0, np.inf, np.nan, 0.0, -1.0, np.inf, np.nan, 1e-40, 1e-40, 1e-40, 1e-40]))
+    assert np.array_equal(log[:8], [-np.inf, np.nan, np.inf, np.nan] * 2, equal_nan=True)
+    np.testing.assert_allclose(log[8:], np.log10(np.float64(1e-40)), rtol=1e-6)  # a group of four
+    tiny = zeb.log10(np.float32([1e-40]))[0]
+    assert tiny == -np.inf if tier0 else abs(tiny + 40) < 1e-4
+    first, last = np.float32([np.nan, 1, 3]), np.float32([1, 3, np.nan])
+    if tier0:
+        assert np.isnan(zeb.max(first)) and zeb.max(last) == 3
+    else:
+        assert zeb.max(first) == 3 and np.isnan(zeb.max(last))
+    assert zeb.min(first) == 1 and np.isnan(zeb.min(last))
+    e = zeb.exp(np.float32([87.0999985, 87.09, np.nan, -np.nan]))
+    assert np.isfinite(e[1]) and e[3] == 0
+    if tier0:
+        assert np.isfinite(e[0]) and e[2] == 0
+    else:
+        assert e[0] == np.inf and e[2] == np.inf
+
+
+def test_copy_pairs_elements_by_shape_like_copyto():
+    x = np.arange(6, dtype=np.float32).reshape(2, 3)
+    assert_raises_isolated(ValueError, lambda: zeb.copy(x, np.empty((3, 2), np.float32)), match="broadcast")
+    into = np.empty((2, 3), np.float32, order="F")
+    assert zeb.copy(x, into) is into
+    np.testing.assert_array_equal(into, x)
+    rows = np.zeros((4, 3), np.float32)
+    zeb.copy(np.float32([1, 2, 3]), rows[::2])
+    np.testing.assert_array_equal(rows, [[1, 2, 3], [0, 0, 0], [1, 2, 3], [0, 0, 0]])
+    payload = np.array([0x7FC01234, 0xFF800001], np.uint32).view(np.float32)  # NaN payloads, bit for bit
+    into = np.empty((2, 2), np.float32)
+    zeb.copy(payload, into.T)
+    np.testing.assert_array_equal(into.T.view(np.uint32), np.broadcast_to(payload.view(np.uint32), (2, 2)))

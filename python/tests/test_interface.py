@@ -118,3 +118,37 @@ def test_type_information_ships_with_the_module():
     assert not missing, "the stubs lack %s" % sorted(missing)
     assert {"max", "min", "__version__"} <= declared
     assert (package / "_core.pyi").is_file()
+
+
+# The transforms take the array alone by position: numpy.fft's second
+# positional argument is a length, this module's was an axis, so
+# fft(x2d, 1) must not silently transform along axis 1.
+POSITIONAL = [
+    ("fft", lambda: zeb.fft(np.ones((2, 4), np.complex64), 1)),
+    ("fft two", lambda: zeb.fft(np.ones(4, np.complex64), -1, True)),
+    ("fft_", lambda: zeb.fft_(np.ones((2, 4), np.complex64), 1)),
+    ("rfft", lambda: zeb.rfft(np.ones((2, 4), np.float32), 1)),
+    ("irfft", lambda: zeb.irfft(np.ones(5, np.complex64), 8)),
+]
+
+
+@pytest.mark.parametrize("what,call", POSITIONAL, ids=[p[0] for p in POSITIONAL])
+def test_transform_options_are_keyword_only(what, call):
+    assert_raises_isolated(TypeError, call, match="numpy_fft")
+    assert_raises_isolated(TypeError, call, match="by keyword")
+
+
+def test_transform_options_by_keyword():
+    x = np.arange(8, dtype=np.float32).reshape(2, 4)
+    np.testing.assert_allclose(zeb.fft(x, axis=0), np.fft.fft(x, axis=0), atol=1e-5)
+    np.testing.assert_allclose(zeb.irfft(zeb.rfft(x, axis=1), n=4, axis=1), x, atol=1e-5)
+
+
+def test_numpy_fft_stubs_ship_with_the_module():
+    import halvozeb.numpy_fft
+    package = pathlib.Path(zeb.__file__).parent
+    stub = ast.parse((package / "numpy_fft.pyi").read_text())
+    declared = {node.name for node in stub.body if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    declared |= {alias.asname or alias.name for node in stub.body if isinstance(node, ast.ImportFrom)
+                 for alias in node.names}
+    assert set(halvozeb.numpy_fft.__all__) <= declared

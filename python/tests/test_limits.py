@@ -3,11 +3,15 @@ works) and just outside (it raises, and the library is never reached). The
 calls run in a forked child: a check that regressed would let the library's
 default handler end the process, which fails that one case."""
 
+import subprocess
+import sys
+import textwrap
+
 import numpy as np
 import pytest
 
 import halvozeb as zeb
-from conftest import EXPECTED_LIBRARY, assert_raises_isolated, run_isolated
+from conftest import EXPECTED_LIBRARY, assert_raises_isolated, run_isolated, starts_worker_threads
 
 F = np.float32
 C = np.complex64
@@ -29,31 +33,10 @@ def bins(m):
 # call must return; most also check their result.
 EDGES = [
     # A count of 1 reaches the library; a count of 0 would be reported.
-    ("fill real count", lambda: zeb.fill(real(1), 2.0), lambda: zeb.fill(real(0), 2.0), ValueError),
-    ("fill complex count", lambda: zeb.fill(cplx(1), 2j), lambda: zeb.fill(cplx(0), 2j), ValueError),
-    ("zero count", lambda: zeb.zero(cplx(1)), lambda: zeb.zero(cplx(0)), ValueError),
-    ("copy count", lambda: zeb.copy(real(1)), lambda: zeb.copy(real(0)), ValueError),
-    ("copy complex count", lambda: zeb.copy(cplx(1)), lambda: zeb.copy(cplx(0)), ValueError),
-    ("add_ count", lambda: zeb.add_(real(1), 1.0), lambda: zeb.add_(real(0), 1.0), ValueError),
-    ("sub_ count", lambda: zeb.sub_(real(1), 1.0), lambda: zeb.sub_(real(0), 1.0), ValueError),
-    ("sub_ vector count", lambda: zeb.sub_(real(1), real(1)), lambda: zeb.sub_(real(0), real(0)), ValueError),
-    ("mul_ count", lambda: zeb.mul_(real(1), 2.0), lambda: zeb.mul_(real(0), 2.0), ValueError),
-    ("mul_ vector count", lambda: zeb.mul_(real(1), real(1)), lambda: zeb.mul_(real(0), real(0)), ValueError),
-    ("mul_ complex count", lambda: zeb.mul_(cplx(1), cplx(1)), lambda: zeb.mul_(cplx(0), cplx(0)), ValueError),
-    ("add count", lambda: zeb.add(real(1), 1.0), lambda: zeb.add(real(0), 1.0), ValueError),
-    ("mul count", lambda: zeb.mul(cplx(1), cplx(1)), lambda: zeb.mul(cplx(0), cplx(0)), ValueError),
-    ("magnitude count", lambda: zeb.magnitude(cplx(1)), lambda: zeb.magnitude(cplx(0)), ValueError),
-    ("log10_ count", lambda: zeb.log10_(real(1)), lambda: zeb.log10_(real(0)), ValueError),
-    ("exp_ count", lambda: zeb.exp_(real(1)), lambda: zeb.exp_(real(0)), ValueError),
-    ("log10 count", lambda: zeb.log10(real(1)), lambda: zeb.log10(real(0)), ValueError),
-    ("exp count", lambda: zeb.exp(real(1)), lambda: zeb.exp(real(0)), ValueError),
-    ("threshold count", lambda: zeb.threshold_(real(1), 0.5), lambda: zeb.threshold_(real(0), 0.5), ValueError),
-    ("threshold int16 count", lambda: zeb.threshold_(np.ones(1, np.int16), 0),
-     lambda: zeb.threshold_(np.ones(0, np.int16), 0), ValueError),
+    # (Element-wise functions return empty results for empty arrays
+    # without a call; test_halvozeb tries those.)
     ("max count", lambda: zeb.max(real(1)), lambda: zeb.max(real(0)), ValueError),
     ("min count", lambda: zeb.min(real(1)), lambda: zeb.min(real(0)), ValueError),
-    ("float_to_int count", lambda: zeb.float_to_int(real(1), 8), lambda: zeb.float_to_int(real(0), 8),
-     ValueError),
     # Transform lengths: powers of two from 1; the window from 3 points.
     ("fft length 1", lambda: zeb.fft(cplx(1)), lambda: zeb.fft(cplx(0)), ValueError),
     ("fft_ length 1", lambda: zeb.fft_(cplx(1)), lambda: zeb.fft_(cplx(0)), ValueError),
@@ -63,11 +46,11 @@ EDGES = [
     ("rfft length 1", lambda: zeb.rfft(real(1)), lambda: zeb.rfft(real(0)), ValueError),
     ("rfft length 2", lambda: zeb.rfft(real(2)), lambda: zeb.rfft(real(3)), ValueError),
     ("rfft power of two", lambda: zeb.rfft(real(64)), lambda: zeb.rfft(real(96)), ValueError),
-    ("irfft bins for n", lambda: zeb.irfft(bins(5), 8), lambda: zeb.irfft(bins(4), 8), ValueError),
-    ("irfft bins beyond n", lambda: zeb.irfft(bins(5), 8), lambda: zeb.irfft(bins(6), 8), ValueError),
+    ("irfft bins for n", lambda: zeb.irfft(bins(5), n=8), lambda: zeb.irfft(bins(4), n=8), ValueError),
+    ("irfft bins beyond n", lambda: zeb.irfft(bins(5), n=8), lambda: zeb.irfft(bins(6), n=8), ValueError),
     ("irfft default n", lambda: zeb.irfft(bins(2)), lambda: zeb.irfft(bins(1)), ValueError),
-    ("irfft n power of two", lambda: zeb.irfft(bins(3), 4), lambda: zeb.irfft(bins(4), 6), ValueError),
-    ("irfft n of 1", lambda: zeb.irfft(bins(1), 1), lambda: zeb.irfft(bins(1), 0), ValueError),
+    ("irfft n power of two", lambda: zeb.irfft(bins(3), n=4), lambda: zeb.irfft(bins(4), n=6), ValueError),
+    ("irfft n of 1", lambda: zeb.irfft(bins(1), n=1), lambda: zeb.irfft(bins(1), n=0), ValueError),
     ("hann_ length", lambda: zeb.hann_(cplx(3)), lambda: zeb.hann_(cplx(2)), ValueError),
     ("hann_ rows", lambda: zeb.hann_(np.ones((4, 3), C)), lambda: zeb.hann_(np.ones((4, 2), C)), ValueError),
     ("hann_ along axis 0", lambda: zeb.hann_(np.ones((3, 2), C), axis=0),
@@ -122,10 +105,7 @@ EDGES = [
     ("axis an integer", lambda: zeb.fft(cplx(4), axis=np.int64(0)), lambda: zeb.fft(cplx(4), axis=0.0),
      TypeError),
     ("axis not a flag", lambda: zeb.fft(cplx(4), axis=0), lambda: zeb.fft(cplx(4), axis=False), TypeError),
-    # Dimensions: one or more.
-    ("max dimensions", lambda: zeb.max(np.ones((1,), F)), lambda: zeb.max(np.ones((), F)), ValueError),
-    ("log10_ dimensions", lambda: zeb.log10_(np.ones((1, 1), F)), lambda: zeb.log10_(np.ones((), F)),
-     ValueError),
+    # Dimensions: a transform needs an axis.
     ("fft dimensions", lambda: zeb.fft(np.ones((1, 1), C)), lambda: zeb.fft(np.ones((), C)), ValueError),
     # Float-to-integer widths and rounding names.
     ("float_to_int bits 8", lambda: zeb.float_to_int(real(2), 8), lambda: zeb.float_to_int(real(2), 7),
@@ -167,6 +147,40 @@ FLAGS = [
     ("max convert", lambda v: zeb.max(real(2), convert=v)),
     ("magnitude convert", lambda v: zeb.magnitude(cplx(2), convert=v)),
 ]
+
+
+# One element is the least count that reaches the library (empty arrays
+# give empty results without a call, see test_halvozeb).
+ONE_ELEMENT = [
+    ("fill real", lambda: zeb.fill(real(1), 2.0), [2.0]),
+    ("fill complex", lambda: zeb.fill(cplx(1), 2j), [2j]),
+    ("zero", lambda: zeb.zero(cplx(1)), [0]),
+    ("copy", lambda: zeb.copy(real(1)), [1.0]),
+    ("copy complex", lambda: zeb.copy(cplx(1)), [1 + 1j]),
+    ("add_", lambda: zeb.add_(real(1), 1.0), [2.0]),
+    ("sub_", lambda: zeb.sub_(real(1), 1.0), [0.0]),
+    ("sub_ vector", lambda: zeb.sub_(real(1), real(1)), [0.0]),
+    ("mul_", lambda: zeb.mul_(real(1), 2.0), [2.0]),
+    ("mul_ vector", lambda: zeb.mul_(real(1), real(1)), [1.0]),
+    ("mul_ complex", lambda: zeb.mul_(cplx(1), cplx(1)), [2j]),
+    ("add", lambda: zeb.add(real(1), 1.0), [2.0]),
+    ("mul", lambda: zeb.mul(cplx(1), cplx(1)), [2j]),
+    ("magnitude", lambda: zeb.magnitude(cplx(1)), [np.sqrt(2)]),
+    ("log10_", lambda: zeb.log10_(real(1)), [0.0]),
+    ("exp_", lambda: zeb.exp_(real(1)), [np.e]),
+    ("log10", lambda: zeb.log10(real(1)), [0.0]),
+    ("exp", lambda: zeb.exp(real(1)), [np.e]),
+    ("threshold", lambda: zeb.threshold_(real(1), 1.5), [1.5]),
+    ("threshold int16", lambda: zeb.threshold_(np.ones(1, np.int16), 3), [3]),
+    ("float_to_int", lambda: zeb.float_to_int(real(1), 8), [1]),
+]
+
+
+@pytest.mark.parametrize("what,call,expected", ONE_ELEMENT, ids=[e[0] for e in ONE_ELEMENT])
+def test_one_element_reaches_the_library(what, call, expected):
+    classes, text = run_isolated(call)
+    assert classes == (), "one element raised %s: %s" % (classes[0], text)
+    np.testing.assert_allclose(call(), expected, rtol=1e-6)
 
 
 @pytest.mark.parametrize("what,inside,outside,error", EDGES, ids=[e[0] for e in EDGES])
@@ -263,3 +277,97 @@ def test_count_of_2_31_minus_1_reaches_the_end():
     x[-1] = 5.0
     x[0] = -3.0
     assert zeb.max(x) == 5.0 and zeb.min(x) == -3.0
+
+
+def _within_address_space(extra, call):
+    """call() in the forked child with the address space limited to what
+    the process has mapped now plus extra bytes, so that big arrays cannot
+    be allocated."""
+    def limited():
+        import resource
+        with open("/proc/self/status") as status:
+            mapped = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (mapped + extra, resource.getrlimit(resource.RLIMIT_AS)[1]))
+        call()
+    return limited
+
+
+def _scipy_only(call):
+    def run():
+        import scipy.fft
+        import halvozeb.scipy_fft
+        with scipy.fft.set_backend(halvozeb.scipy_fft, only=True):
+            call(scipy.fft)
+    return run
+
+
+def _library_only(call):
+    def run():
+        import halvozeb.numpy_fft
+        with halvozeb.numpy_fft.library_only():
+            call(halvozeb.numpy_fft)
+    return run
+
+
+LARGEST = [
+    ("fft", lambda: zeb.fft(np.broadcast_to(C(0), (2**30,)))),
+    ("fft along axis 0", lambda: zeb.fft(np.broadcast_to(C(0), (2**30, 2)), axis=0)),
+    ("rfft", lambda: zeb.rfft(np.broadcast_to(F(0), (2**30,)))),
+    ("irfft", lambda: zeb.irfft(np.broadcast_to(C(0), (2**29 + 1,)))),
+    ("scipy rfft", _scipy_only(lambda fft: fft.rfft(np.broadcast_to(F(0), (2**30,))))),
+    ("scipy fft", _scipy_only(lambda fft: fft.fft(np.broadcast_to(C(0), (2**30,))))),
+    ("scipy irfft", _scipy_only(lambda fft: fft.irfft(np.broadcast_to(C(0), (2**29 + 1,))))),
+    ("numpy_fft rfft", _library_only(lambda fft: fft.rfft(np.broadcast_to(F(0), (2**30,))))),
+]
+
+
+@pytest.mark.skipif(bool(EXPECTED_LIBRARY), reason="address-space limits under qemu-user are qemu's own")
+@pytest.mark.parametrize("what,call", LARGEST, ids=[t[0] for t in LARGEST])
+def test_transform_of_2_30_points_passes_the_length_checks(what, call):
+    # The longest documented transform is taken: with too little memory
+    # for its 8 GiB (4 GiB real) the call gets as far as allocating its
+    # result and raises MemoryError, not a ValueError about the length (and
+    # the backends do not decline it).
+    assert_raises_isolated(MemoryError, _within_address_space(1 << 30, call))
+
+
+@starts_worker_threads
+@pytest.mark.skipif(bool(EXPECTED_LIBRARY), reason="address-space limits under qemu-user are qemu's own")
+@pytest.mark.parametrize("workers", [2, 3])
+def test_memory_running_short_in_a_worker_thread_is_a_memory_error(workers):
+    # The result (2 GiB) fits, each part's scratch row (1 GiB) does not: the
+    # pool threads' std::bad_alloc must reach the caller as MemoryError
+    # instead of ending the interpreter.
+    x = np.broadcast_to(F(1), (workers, 2**28))
+    result = workers * (2**27 + 1) * 8
+
+    def call():
+        import halvozeb.scipy_fft
+        halvozeb.scipy_fft.rfft(x, workers=workers)
+
+    assert_raises_isolated(MemoryError, _within_address_space(result + (1 << 29), call))
+
+
+@starts_worker_threads
+@pytest.mark.skipif(bool(EXPECTED_LIBRARY), reason="address-space limits under qemu-user are qemu's own")
+def test_worker_threads_that_cannot_start_leave_the_work_to_the_caller():
+    # Room for small arrays but not for a thread's stack: the parts the
+    # pool cannot take run on the calling thread, with the same result. A
+    # fresh interpreter, since a forked child could reuse the stacks of
+    # threads that have ended.
+    program = textwrap.dedent("""
+        import resource
+        import numpy as np
+        import halvozeb, halvozeb._core as core
+        x = np.random.default_rng(4).standard_normal((16, 64)).astype(np.float32)
+        expected = halvozeb.rfft(x)
+        with open("/proc/self/status") as status:
+            mapped = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (mapped + (4 << 20), resource.RLIM_INFINITY))
+        got = core.rfft_rows(x, None, 4)
+        assert core.pool_threads() == 0, "a thread started after all"
+        assert np.array_equal(got, expected)
+        print("same result on the calling thread")
+    """)
+    done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0 and "same result" in done.stdout, done.stderr[-2000:]

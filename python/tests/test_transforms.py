@@ -45,11 +45,11 @@ def test_irfft_against_numpy_and_back(order):
     n = 1 << order
     x = signal((3, n))
     spectrum = np.fft.rfft(x.astype(np.float64)).astype(np.complex64)
-    back = zeb.irfft(spectrum, n)
+    back = zeb.irfft(spectrum, n=n)
     assert back.dtype == np.float32 and back.shape == (3, n)
     expected = np.fft.irfft(spectrum.astype(np.complex128), n)
     assert np.abs(back - expected).max() <= 2 * EPS * max(order, 1) * rms(expected) + 1e-30
-    unscaled = zeb.irfft(spectrum, n, scale=False)
+    unscaled = zeb.irfft(spectrum, n=n, scale=False)
     np.testing.assert_allclose(unscaled, back * np.float32(n), rtol=0, atol=4 * EPS * n * np.abs(back).max())
     if n > 1:
         np.testing.assert_allclose(zeb.irfft(zeb.rfft(x)), x, rtol=0, atol=4 * EPS * max(order, 1) * rms(x))
@@ -82,7 +82,7 @@ def test_fft_and_rfft_along_any_axis(shape, axis):
     expected = np.fft.rfft(x.astype(np.float64), axis=axis)
     assert bins.shape == expected.shape
     assert_close_in_float32(bins, expected, n)
-    back = zeb.irfft(bins, n, axis=axis)
+    back = zeb.irfft(bins, n=n, axis=axis)
     assert back.shape == x.shape
     np.testing.assert_allclose(back, x, rtol=0, atol=8 * EPS * np.log2(max(n, 2)) * rms(x))
 
@@ -94,7 +94,7 @@ def test_batched_call_equals_one_call_per_row(kind):
         "fft": lambda x: zeb.fft(x),
         "inverse": lambda x: zeb.fft(x, inverse=True, scale=False),
         "rfft": lambda x: zeb.rfft(x),
-        "irfft": lambda x: zeb.irfft(x[..., :129], 256),
+        "irfft": lambda x: zeb.irfft(x[..., :129], n=256),
         "hann": lambda x: zeb.hann_(x.copy()),
     }
     batched = calls[kind](rows)

@@ -33,7 +33,7 @@ struct Reduced {
     double m;
     int32_t k;
     bool special;
-    uint32_t specialBits;
+    uint32_t specialBits = 0;
 };
 
 struct Group {

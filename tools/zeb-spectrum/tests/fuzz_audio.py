@@ -22,6 +22,10 @@ import subprocess
 import sys
 import time
 
+# What the tool's exit statuses mean in the counts: a damaged file is
+# refused as bad input (exit 2), which is the expected outcome, not a fault.
+EXIT_MEANINGS = {0: " (analysed)", 2: " (bad input, as expected)"}
+
 # Extension, sox options: the formats and encodings the seeds cover.
 SEEDS = [
     ("wav", ["-b", "16"]), ("wav", ["-b", "24"]), ("wav", ["-e", "floating-point", "-b", "32"]),
@@ -173,8 +177,8 @@ def main():
                     problems.append(problem)
                     print("FAIL: " + problem)
     for extension in formats:
-        line = ", ".join("exit %s: %d" % (status, n) for (e, status), n in sorted(counts.items(), key=str)
-                         if e == extension)
+        line = ", ".join("exit %s%s: %d" % (status, EXIT_MEANINGS.get(status, ""), n)
+                         for (e, status), n in sorted(counts.items(), key=str) if e == extension)
         print("  %-5s %s" % (extension, line))
     print("fuzz-audio: %d cases in %.0f s, %d failed" % (case, time.monotonic() - started, len(problems)))
     if not problems:
