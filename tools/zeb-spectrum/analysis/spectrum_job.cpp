@@ -54,10 +54,11 @@ std::string averageText(Average average, int64_t blocks) {
 }
 
 // The scale's top: as asked, or above the loudest level, with room for the
-// peak labels; digital silence gets the scale of a full-scale sine.
-double scaleTop(const Options& options, double loudest, bool silent) {
+// peak labels; digital silence gets the spectrogram's scale, from a
+// full-scale sine's level (0 dBFS, or its density rounded up to 10 dB).
+double scaleTop(const Options& options, double loudest, bool silent, const Run& run, const DensityOffset& offset) {
     if (isfinite(options.top)) return options.top;
-    if (silent) return 0.0;
+    if (silent) return run.density ? ceil(offset.interior / 10.0) * 10.0 + 0.0 : 0.0;
     return ceil((loudest + 6.0) / 10.0) * 10.0 + 0.0;  // + 0.0: never -0
 }
 
@@ -112,7 +113,7 @@ int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& no
     }
     // Headroom above the loudest bin for the peak labels.
     const bool silent = run.silence != nullptr && run.silence->allZero();
-    const double top = scaleTop(options, loudest, silent);
+    const double top = scaleTop(options, loudest, silent, run, offset);
     const double bottom = top - options.range;
     const LobeShape shape = lobeShape(run, result);
     const double lobeHz = shape.halfWidth * run.binHz;

@@ -153,6 +153,13 @@ def check_silence(work):
     labels = re.findall(r"^ *(-?\d+\.\d) dBFS ", result.stdout, re.M)
     check(labels[:1] == ["0.0"] and labels[-1:] == ["-120.0"], "silence: chart from %s to %s" % (
         labels[:1], labels[-1:]))
+    # In density the scale is the spectrogram's: from a full-scale sine's level.
+    result = run(["--scale", "density", "-o", "zero-d.png", "zero.wav"])
+    w = base.hann(1024)
+    sine = 10 * np.log10(w.sum() ** 2 / (2 * 16000 * (w ** 2).sum()))
+    labels = re.findall(r"^ *(-?\d+\.\d) dB/Hz", result.stdout, re.M)
+    check(labels[:1] == ["%.1f" % (np.ceil(sine / 10) * 10)], "silence in density: chart from %s, a full-scale "
+          "sine reads %.2f" % (labels[:1], sine))
     result = run(["-m", "spectrogram", "-o", "zero-sg.png", "zero.wav"])
     base.check_warned(result, "all samples are zero", "silence, spectrogram")
     result = run(["-o", "almost.png", "almost.wav"])
