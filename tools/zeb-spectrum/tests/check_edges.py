@@ -266,6 +266,13 @@ def check_command_line(work):
         check(result.stdout == f.read(), "-o -: standard output is not the plot")
     check(b"wrote the plot to standard output" in result.stderr and b"strongest peaks" in result.stderr,
           "-o -: the summary is not on stderr: %r" % result.stderr[-200:])
+    # Never a PNG onto a terminal.
+    master, slave = pty.openpty()
+    process = subprocess.run([base.TOOL, "-q", "-o", "-", "a.wav"], stdout=slave, stderr=subprocess.PIPE, text=True)
+    os.close(slave)
+    os.close(master)
+    check(process.returncode == 2 and "standard output is a terminal" in process.stderr,
+          "-o - onto a terminal: exit %d %r" % (process.returncode, process.stderr))
     result = run(["-o", "-", "--csv", "-", "a.wav"], expect=2)
     check("both name standard output" in result.stderr, "-o - --csv -: %r" % result.stderr)
     # -V: the library's tier, the window's figures, the time taken.
