@@ -178,12 +178,17 @@ int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& no
         if (overlay->curves.empty()) {
             *overlay = plot;
             overlay->curves.clear();
-            overlay->subtitle = "FFT " + std::to_string(layout.size) + " \xC2\xB7 hop " + std::to_string(layout.hop) +
+            overlay->subtitle = formatted("%g Hz", run.info.rate) + " \xC2\xB7 FFT " + std::to_string(layout.size) + " \xC2\xB7 hop " + std::to_string(layout.hop) +
                                 " \xC2\xB7 " + options.window.displayName() + " \xC2\xB7 " +
                                 (options.average == Average::Mean     ? "Welch mean"
                                  : options.average == Average::Median ? "Welch median"
                                                                       : "peak hold");
         }
+        // The rates before " · FFT": each input's, once.
+        const std::string rate = formatted("%g Hz", run.info.rate);
+        const size_t rates = overlay->subtitle.find(" \xC2\xB7 FFT");
+        const std::string listed = " " + overlay->subtitle.substr(0, rates) + ",";
+        if (listed.find(" " + rate + ",") == std::string::npos) overlay->subtitle.insert(rates, ", " + rate);
         overlay->fmax = std::max(overlay->fmax, plot.fmax);
         overlay->top = std::max(overlay->top, plot.top);
         for (SpectrumCurve& curve : plot.curves) overlay->curves.push_back(std::move(curve));
