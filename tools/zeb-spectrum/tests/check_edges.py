@@ -383,6 +383,15 @@ def check_overlay(work):
     check((np.abs(column - np.array(colours[1])).sum(axis=2) < 40).any(), "--overlay: no 5 kHz peak of high.flac")
     run(["--overlay", "-o", "both.svg", "-q", "low.wav", "high.flac"])
     check(os.path.getsize("both.svg") > 1000, "--overlay -o both.svg")
+    # An input that fails leaves the others' plot, and the exit status 2.
+    result = run(["--overlay", "-o", "some.png", "low.wav", "missing.wav", "high.flac"], expect=2)
+    check("missing.wav: no such file" in result.stderr and "wrote some.png (2 curves)" in result.stdout,
+          "--overlay with a missing input: %r %r" % (result.stderr, result.stdout[-100:]))
+    # -o -: the overlay on standard output.
+    piped = subprocess.run([base.TOOL, "--overlay", "-o", "-", "low.wav", "high.flac"], capture_output=True)
+    run(["--overlay", "-o", "file.png", "-q", "low.wav", "high.flac"])
+    with open("file.png", "rb") as f:
+        check(piped.returncode == 0 and piped.stdout == f.read(), "--overlay -o -: standard output is not the plot")
     result = run(["--overlay", "-m", "spectrogram", "low.wav"], expect=2)
     check("--overlay draws averaged spectra" in result.stderr, result.stderr)
 
