@@ -32,8 +32,13 @@ class CMakeBuild(build_ext):
         import pybind11
 
         target = Path(self.get_ext_fullpath(ext.name)).resolve().parent
-        build_dir = Path(self.build_temp).resolve() / "cmake"
         prefix = os.environ.get("HALVOZEB_PREFIX")
+        # Nothing an earlier build left decides this one: each way of getting
+        # the library configures its own CMake tree, and a library bundled by
+        # an earlier build is not carried into a wheel that links another.
+        build_dir = Path(self.build_temp).resolve() / ("cmake-installed" if prefix else "cmake")
+        for stale in target.glob("libHalvoZEB.so*"):
+            stale.unlink()
         if not prefix and not (HERE.parent / "src" / "frame").is_dir():
             raise RuntimeError("halvozeb: the library's sources are not beside python/; "
                                "set HALVOZEB_PREFIX to an installed HalvoZEB")

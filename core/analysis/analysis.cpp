@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -19,6 +20,28 @@ namespace {
 // The shortest window that is not all zeros.
 constexpr int kShortestWindow = 3;
 
+// Blocks whose largest sample passes this go through the chain scaled by a
+// power of two (exact) and get the scale back in double: in single
+// precision their squared magnitudes would overflow (a block's transform
+// reaches twice its largest sample, and 2^57 squared is far from the
+// largest float, 2^128, while 2^64 squared is not).
+constexpr float kHugeSample = 0x1p56f;
+
+// The power of two that brings a block's samples to at most 1, or 0 when
+// they are not huge.
+int blockExponent(const float* samples, int count) {
+    float largest = 0.0f;
+    for (int i = 0; i < count; ++i) largest = std::max(largest, std::fabs(samples[i]));
+    if (largest <= kHugeSample) return 0;
+    int exponent = 0;
+    frexpf(largest, &exponent);
+    return exponent;
+}
+
+void scaleBlock(const float* samples, int count, int exponent, float* out) {
+    for (int i = 0; i < count; ++i) out[i] = ldexpf(samples[i], -exponent);
+}
+
 struct Group {
     int64_t firstBlock = 0;
     int count = 0;
@@ -30,6 +53,9 @@ struct Group {
     // Spectrogram: levels and row codes of each stream's blocks.
     std::vector<float> levels;
     std::vector<uint8_t> rows;
+    // A sample above kHugeSample may be in it (read into it, or carried
+    // over from the group before).
+    bool huge = false;
     bool done = false;
 };
 
@@ -144,6 +170,7 @@ private:
         const int blocks = groupBlocks(layout_);
         const size_t want = static_cast<size_t>(blocks - 1) * layout_.hop + layout_.size;
         group.firstBlock = nextBlock_;
+        group.huge = carriedHuge_;
         group.samples.resize(static_cast<size_t>(outputs_));
         size_t have = carry_[0].size();
         for (int o = 0; o < outputs_; ++o) {
@@ -174,7 +201,7 @@ private:
                 ended_ = true;
                 break;
             }
-            for (int o = 0; o < outputs_; ++o) screen(at[o], got, damage_[o]);
+            for (int o = 0; o < outputs_; ++o) group.huge = screen(at[o], got, damage_[o]) || group.huge;
             frames_ += got;
             have += static_cast<size_t>(got);
         }
@@ -193,25 +220,71 @@ private:
         const size_t next = std::min(have, static_cast<size_t>(group.count) * layout_.hop);
         for (int o = 0; o < outputs_; ++o)
             carry_[o].assign(group.samples[o].get() + next, group.samples[o].get() + have);
+        carriedHuge_ = false;
+        for (int o = 0; o < outputs_ && group.huge && !carriedHuge_; ++o)
+            carriedHuge_ = blockExponent(carry_[o].data(), static_cast<int>(carry_[o].size())) != 0;
         return true;
     }
 
     // Samples that are not finite would spread over every bin of their
     // block, and through the average over the whole spectrum: they read as
-    // 0 and are counted.
-    void screen(float* samples, int64_t count, Damage& damage) const {
-        // First a pass that vectorises: all exponent bits set means NaN or
-        // infinity.
+    // 0 and are counted. Finite ones beyond full scale are counted and
+    // kept, and so are runs at full scale. True when one of them is huge
+    // (see kHugeSample).
+    bool screen(float* samples, int64_t count, Damage& damage) const {
+        // First passes that vectorise: magnitude bits above those of 1.0
+        // mean beyond full scale, NaN or infinity; three samples in a row
+        // from full scale up to 1, a run to count. Most audio has neither,
+        // a loud file's peaks touch full scale one sample at a time.
         const uint32_t* bits = reinterpret_cast<const uint32_t*>(samples);
-        uint32_t any = 0;
-        for (int64_t i = 0; i < count; ++i) any |= (bits[i] & 0x7F800000u) == 0x7F800000u;
-        if (any == 0) return;
+        const float full = source_.info().fullScale;
+        uint32_t fullBits = 0;
+        memcpy(&fullBits, &full, sizeof fullBits);
+        constexpr uint32_t kOneBits = 0x3F800000u;
+        const auto atFull = [fullBits](uint32_t b) -> uint32_t {
+            b &= 0x7FFFFFFFu;
+            return (b >= fullBits) & (b <= kOneBits);
+        };
+        uint32_t beyond = 0, runs = 0;
+        for (int64_t i = 0; i < count; ++i) beyond |= (bits[i] & 0x7FFFFFFFu) > kOneBits;
+        for (int64_t i = 0; i + 2 < count; ++i) runs |= atFull(bits[i]) & atFull(bits[i + 1]) & atFull(bits[i + 2]);
+        // A run the samples before ended in may go on here: the scalar pass
+        // follows it.
+        if (beyond == 0 && runs == 0 && damage.run == 0) {
+            // The run the samples end in, of two at most.
+            int64_t tail = 0;
+            while (tail < std::min<int64_t>(count, 2) && atFull(bits[count - 1 - tail])) ++tail;
+            if (count > 0) damage.run = tail;
+            return false;
+        }
+        bool huge = false;
         for (int64_t i = 0; i < count; ++i) {
+            // Most samples, even in a loud file, are below full scale.
+            if ((bits[i] & 0x7FFFFFFFu) < fullBits) {
+                damage.run = 0;
+                continue;
+            }
             if (!std::isfinite(samples[i])) {
                 if (damage.count++ == 0) damage.firstFrame = frames_ + i;
                 samples[i] = 0.0f;
+                damage.run = 0;
+                continue;
+            }
+            const float size = std::fabs(samples[i]);
+            if (size > 1.0f) {
+                if (damage.overCount++ == 0) damage.overFirstFrame = frames_ + i;
+                damage.loudest = std::max(damage.loudest, size);
+                huge = huge || size > kHugeSample;
+                // Clipping leaves samples at the largest value, not beyond it.
+                damage.run = 0;
+            } else if (++damage.run == kClippedRun) {
+                if (damage.clippedCount == 0) damage.clippedFirstFrame = frames_ + i - (kClippedRun - 1);
+                damage.clippedCount += kClippedRun;
+            } else if (damage.run > kClippedRun) {
+                ++damage.clippedCount;
             }
         }
+        return huge;
     }
 
     void workerLoop() {
@@ -220,6 +293,9 @@ private:
         // Rows can outnumber bins.
         const size_t rows = display_ != nullptr ? display_->rowFirstBin.size() : 0;
         std::vector<float> scratch(std::max(static_cast<size_t>(layout_.bins), rows));
+        // For huge blocks: the block scaled, and its powers.
+        Scaled scaled{std::vector<float>(static_cast<size_t>(layout_.size)),
+                      std::vector<double>(static_cast<size_t>(layout_.bins)), {}};
         for (;;) {
             Group* group = nullptr;
             {
@@ -234,37 +310,56 @@ private:
                     return;
                 }
             }
-            process(analyzer, *group, values.data(), spare.data(), scratch.data());
+            process(analyzer, *group, values.data(), spare.data(), scratch.data(), scaled);
             std::lock_guard<std::mutex> lock(mutex_);
             group->done = true;
             done_.notify_all();
         }
     }
 
-    void process(BlockAnalyzer& analyzer, Group& group, float* values, float* spare, float* scratch) {
+    struct Scaled {
+        std::vector<float> samples;
+        std::vector<double> power;
+        std::vector<int> exponents;  // per block of a group, 0 where not scaled
+    };
+
+    void process(BlockAnalyzer& analyzer, Group& group, float* values, float* spare, float* scratch,
+                 Scaled& scaled) {
         const int bins = layout_.bins;
+        const int size = layout_.size;
         const size_t hop = static_cast<size_t>(layout_.hop);
         if (work_ == Work::Average) {
             group.powerSum.resize(static_cast<size_t>(outputs_));
             if (average_ == SpectrumAverage::Median)
                 group.blockPowers.resize(static_cast<size_t>(outputs_) * group.count * bins);
-            std::vector<double> one(average_ == SpectrumAverage::Mean ? 0 : static_cast<size_t>(bins));
             for (int o = 0; o < outputs_; ++o) {
                 std::vector<double>& sum = group.powerSum[o];
                 sum.assign(static_cast<size_t>(bins), 0.0);
                 const float* samples = group.samples[o].get();
                 for (int b = 0; b < group.count; ++b) {
-                    if (average_ == SpectrumAverage::Mean) {
-                        analyzer.addPowers(samples + b * hop, sum.data());
+                    const float* block = samples + b * hop;
+                    const int exponent = group.huge ? blockExponent(block, size) : 0;
+                    if (exponent == 0 && average_ == SpectrumAverage::Mean) {
+                        analyzer.addPowers(block, sum.data());
                         continue;
                     }
-                    std::fill(one.begin(), one.end(), 0.0);
-                    analyzer.addPowers(samples + b * hop, one.data());
-                    if (average_ == SpectrumAverage::Max) {
-                        for (int k = 0; k < bins; ++k) sum[k] = std::max(sum[k], one[k]);
+                    // The block's powers alone, a huge block's scaled back.
+                    std::vector<double>& power = scaled.power;
+                    std::fill(power.begin(), power.end(), 0.0);
+                    if (exponent == 0) {
+                        analyzer.addPowers(block, power.data());
+                    } else {
+                        scaleBlock(block, size, exponent, scaled.samples.data());
+                        analyzer.addPowers(scaled.samples.data(), power.data());
+                        for (int k = 0; k < bins; ++k) power[k] = ldexp(power[k], 2 * exponent);
+                    }
+                    if (average_ == SpectrumAverage::Mean) {
+                        for (int k = 0; k < bins; ++k) sum[k] += power[k];
+                    } else if (average_ == SpectrumAverage::Max) {
+                        for (int k = 0; k < bins; ++k) sum[k] = std::max(sum[k], power[k]);
                     } else {
                         float* to = group.blockPowers.data() + (static_cast<size_t>(o) * group.count + b) * bins;
-                        for (int k = 0; k < bins; ++k) to[k] = static_cast<float>(one[k]);
+                        for (int k = 0; k < bins; ++k) to[k] = static_cast<float>(power[k]);
                     }
                 }
             }
@@ -274,6 +369,7 @@ private:
             const size_t blocks = static_cast<size_t>(outputs_) * group.count;
             if (display.keepLevels) group.levels.resize(blocks * bins);
             group.rows.resize(blocks * rows);
+            scaled.exponents.assign(static_cast<size_t>(group.count), 0);
             // Each block's magnitudes are used after the next block's
             // transform, by when they are back in the cache (see
             // BlockAnalyzer).
@@ -283,17 +379,33 @@ private:
             };
             // Levels, then the loudest of each row and its code: the
             // conversion is monotonic, so that is the loudest code, and it
-            // runs over the rows alone.
+            // runs over the rows alone. A scaled block's magnitudes get
+            // their scale back in the logarithm, in double.
             const auto finish = [&](size_t index, int b) {
                 float* levels = levelsOf(index, b);
-                amplitudesToDecibels(levels, bins);
+                const int exponent = scaled.exponents[b];
+                if (exponent == 0) {
+                    amplitudesToDecibels(levels, bins);
+                } else {
+                    for (int k = 0; k < bins; ++k)
+                        levels[k] = static_cast<float>(20.0 * log10(std::max(
+                            ldexp(static_cast<double>(levels[k]), exponent),
+                            static_cast<double>(kFloorAmplitude))));
+                }
                 reduceToRows(levels, display, scratch);
                 levelsToCodesInPlace(scratch, rows, display.bottom, display.range, group.rows.data() + index * rows);
             };
             for (int o = 0; o < outputs_; ++o) {
                 const size_t first = static_cast<size_t>(o) * group.count;
                 for (int b = 0; b < group.count; ++b) {
-                    analyzer.magnitudes(group.samples[o].get() + b * hop, levelsOf(first + b, b));
+                    const float* block = group.samples[o].get() + b * hop;
+                    const int exponent = group.huge ? blockExponent(block, size) : 0;
+                    scaled.exponents[b] = exponent;
+                    if (exponent != 0) {
+                        scaleBlock(block, size, exponent, scaled.samples.data());
+                        block = scaled.samples.data();
+                    }
+                    analyzer.magnitudes(block, levelsOf(first + b, b));
                     if (b > 0) finish(first + b - 1, b - 1);
                 }
                 finish(first + group.count - 1, group.count - 1);
@@ -316,6 +428,7 @@ private:
     int64_t frames_ = 0;
     int64_t nextBlock_ = 0;
     bool ended_ = false;
+    bool carriedHuge_ = false;
     std::string readError_;
 
     std::mutex mutex_;

@@ -33,11 +33,23 @@ int groupBlocks(const BlockLayout& layout);
 int64_t groupCount(const BlockLayout& layout, int64_t frames);
 
 // Samples that were not finite numbers, per stream. They are read as 0, so
-// only the blocks that hold them change.
+// only the blocks that hold them change. And finite samples beyond full
+// scale (|x| > 1: a float file too loud, or with damaged exponents), which
+// are analysed as they are.
 struct Damage {
     int64_t count = 0;
     int64_t firstFrame = -1;
+    int64_t overCount = 0;
+    int64_t overFirstFrame = -1;
+    float loudest = 0.0f;  // the largest |x| of those
+    // Samples at full scale (from the largest the format holds up to 1) in
+    // runs of kClippedRun or more, as clipping leaves them.
+    int64_t clippedCount = 0;
+    int64_t clippedFirstFrame = -1;
+    int64_t run = 0;  // the run of full-scale samples the stream ends in so far
 };
+
+constexpr int kClippedRun = 3;
 
 // What a run read and how it windowed it.
 struct RunResult {

@@ -1,6 +1,7 @@
 // One thread's share of the library chain: a block of samples through the
-// window (the library's multiply by values computed once per analysis), the forward FFT
-// of real data, the magnitude and the level scale, so that a full-scale
+// window (one multiply by values computed once per analysis, as the block is
+// copied into the transform's buffer), the forward FFT of real data, the
+// magnitude and the level scale, so that a full-scale
 // sine centred on a bin reads 1 (0 dBFS) and a DC offset reads its value.
 // Each worker thread owns one, so each has its own buffers and its own FFT
 // tables in its library context.
@@ -42,7 +43,6 @@ private:
     // the window.
     void fillFrame(const float* samples);
 
-    int order_;
     int size_;
     int bins_;
     int windowLength_;

@@ -39,10 +39,11 @@ void WelchAccumulator::foldGroup() {
 std::vector<double> WelchAccumulator::meanPower(int stream) const {
     if (blocks_ == 0) return {};
     std::vector<double> mean(total_[stream]);
-    for (int k = 0; k < layout_.bins; ++k) {
-        if (inGroup_ > 0) mean[k] += group_[stream][k];
-        mean[k] /= static_cast<double>(blocks_);
-    }
+    // Summed, then divided, as averageSpectrum does (on the x87 a sum kept
+    // in a register would carry more bits into the division).
+    if (inGroup_ > 0)
+        for (int k = 0; k < layout_.bins; ++k) mean[k] += group_[stream][k];
+    for (double& p : mean) p /= static_cast<double>(blocks_);
     return mean;
 }
 

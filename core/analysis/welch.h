@@ -1,7 +1,9 @@
 // The Welch average fed block by block, for a caller that has the frames
 // (the archive job, a test): frames go in as they come, in any amounts, and
 // the mean power and density come out. It sums in the groups that
-// averageSpectrum sums in, so the same frames give the same bits.
+// averageSpectrum sums in, so the same frames give the same bits. Unlike
+// averageSpectrum it takes the frames as they are: samples that are not
+// finite are the caller's to screen.
 #pragma once
 
 #include <stdint.h>

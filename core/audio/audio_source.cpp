@@ -49,6 +49,18 @@ int64_t framesInHeader(SNDFILE* file, const SF_INFO& sfInfo) {
     return sfInfo.frames;
 }
 
+// libsndfile reads n-bit PCM as code / 2^(n-1): the largest code is one
+// step below 1.
+float fullScaleOf(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8: return 127.0f / 128.0f;
+        case SF_FORMAT_PCM_16: return 32767.0f / 32768.0f;
+        case SF_FORMAT_PCM_24: return 8388607.0f / 8388608.0f;
+        default: return 1.0f;
+    }
+}
+
 class AudioFile final : public SampleSource {
 public:
     AudioFile(SNDFILE* file, const SF_INFO& sfInfo, int channel) : file_(file), channel_(channel) {
@@ -59,6 +71,7 @@ public:
         info_.lengthKnown = sfInfo.frames < SF_COUNT_MAX;
         info_.headerFrames = info_.lengthKnown ? framesInHeader(file, sfInfo) : sfInfo.frames;
         info_.format = formatName(sfInfo.format);
+        info_.fullScale = fullScaleOf(sfInfo.format);
         const int major = sfInfo.format & SF_FORMAT_TYPEMASK;
         info_.lengthEstimated = major == SF_FORMAT_MPEG;
         shortSamples_ = (sfInfo.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
@@ -68,13 +81,29 @@ public:
             channel_ = info_.channels == 1 ? 1 : kMixChannels;
     }
     ~AudioFile() override { sf_close(file_); }
+    // Read as it arrives: what its header says of its length is not
+    // relied on (a stream written by sox gives none), and it cannot seek.
+    void streams() {
+        info_.lengthKnown = false;
+        info_.streamed = true;
+        info_.headerFrames = info_.frames;
+    }
+    // What the file reads from, kept until it is closed.
+    void keep(std::shared_ptr<void> stream) { stream_ = std::move(stream); }
 
     const AudioInfo& info() const override { return info_; }
     int outputs() const override { return channel_ == kEachChannel ? info_.channels : 1; }
     int channelOf(int output) const override { return channel_ == kEachChannel ? output + 1 : channel_; }
 
     bool selectFrames(int64_t first, int64_t count, int64_t promised) override {
-        if (sf_seek(file_, first, SEEK_SET) != first) return false;
+        // A stream is only narrowed from where it stands, its start: it
+        // then gives its length, the frames asked for.
+        if (info_.streamed) {
+            if (first != 0) return false;
+            info_.lengthKnown = true;
+        } else if (sf_seek(file_, first, SEEK_SET) != first) {
+            return false;
+        }
         info_.frames = count;
         info_.headerFrames = promised;
         left_ = count;
@@ -162,16 +191,54 @@ private:
     bool shortSamples_ = false;  // 16-bit PCM, read as shorts
     std::vector<short> shorts_;
     std::string error_;
+    std::shared_ptr<void> stream_;
 };
 
+// Bytes in memory, read through libsndfile's virtual I/O.
+struct MemoryStream {
+    std::shared_ptr<const std::vector<char>> bytes;
+    sf_count_t at = 0;
+
+    static sf_count_t length(void* self) { return static_cast<sf_count_t>(of(self).bytes->size()); }
+    static sf_count_t seek(sf_count_t offset, int whence, void* self) {
+        MemoryStream& m = of(self);
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m.at : length(self);
+        if (base + offset < 0 || base + offset > length(self)) return -1;
+        return m.at = base + offset;
+    }
+    static sf_count_t read(void* to, sf_count_t count, void* self) {
+        MemoryStream& m = of(self);
+        const sf_count_t n = std::max<sf_count_t>(0, std::min(count, length(self) - m.at));
+        memcpy(to, m.bytes->data() + m.at, static_cast<size_t>(n));
+        m.at += n;
+        return n;
+    }
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t tell(void* self) { return of(self).at; }
+    static MemoryStream& of(void* self) { return *static_cast<MemoryStream*>(self); }
+};
+
+SF_VIRTUAL_IO gMemoryIo = {MemoryStream::length, MemoryStream::seek, MemoryStream::read, MemoryStream::write,
+                           MemoryStream::tell};
+
+std::unique_ptr<SampleSource> openOpened(SNDFILE* file, const SF_INFO& sfInfo, int channel, std::string& reason,
+                                         std::shared_ptr<MemoryStream> memory);
+
 // libsndfile reads the descriptor and closes it with the file.
-std::unique_ptr<SampleSource> openAudioDescriptor(int fd, int channel, std::string& reason) {
+std::unique_ptr<SampleSource> openDescriptor(int fd, int channel, std::string& reason, bool streamed = false) {
     SF_INFO sfInfo{};
     SNDFILE* file = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
     if (file == nullptr) {
         reason = std::string("not an audio file that libsndfile reads (") + sf_strerror(nullptr) + ")";
         return nullptr;
     }
+    std::unique_ptr<SampleSource> source = openOpened(file, sfInfo, channel, reason, nullptr);
+    if (source && streamed) static_cast<AudioFile&>(*source).streams();
+    return source;
+}
+
+std::unique_ptr<SampleSource> openOpened(SNDFILE* file, const SF_INFO& sfInfo, int channel, std::string& reason,
+                                         std::shared_ptr<MemoryStream> memory) {
     if (sfInfo.frames <= 0 || sfInfo.samplerate <= 0 || sfInfo.channels <= 0) {
         sf_close(file);
         reason = "has no audio frames";
@@ -183,7 +250,9 @@ std::unique_ptr<SampleSource> openAudioDescriptor(int fd, int channel, std::stri
                  (sfInfo.channels == 1 ? " channel)" : " channels)");
         return nullptr;
     }
-    return std::make_unique<AudioFile>(file, sfInfo, channel);
+    auto source = std::make_unique<AudioFile>(file, sfInfo, channel);
+    source->keep(std::move(memory));
+    return source;
 }
 
 }  // namespace
@@ -209,46 +278,32 @@ std::unique_ptr<SampleSource> openAudioFile(const std::string& path, int channel
         reason = std::string("cannot be read: ") + strerror(errno);
         return nullptr;
     }
-    return openAudioDescriptor(fd, channel, reason);
+    return openDescriptor(fd, channel, reason);
 }
 
-std::unique_ptr<SampleSource> openStandardInput(int channel, std::string& reason) {
-    const char* directory = getenv("TMPDIR");
-    std::string pattern = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
-                          "/zeb-spectrum-stdin-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        reason = std::string("cannot be kept in a temporary file: ") + strerror(errno);
+std::unique_ptr<SampleSource> openAudioDescriptor(int fd, int channel, std::string& reason, bool streamed) {
+    return openDescriptor(fd, channel, reason, streamed);
+}
+
+std::unique_ptr<SampleSource> openAudioBytes(std::shared_ptr<const std::vector<char>> bytes, int channel,
+                                             std::string& reason) {
+    auto memory = std::make_shared<MemoryStream>();
+    memory->bytes = std::move(bytes);
+    SF_INFO sfInfo{};
+    SNDFILE* file = sf_open_virtual(&gMemoryIo, SFM_READ, &sfInfo, memory.get());
+    if (file == nullptr) {
+        reason = std::string("not an audio file that libsndfile reads (") + sf_strerror(nullptr) + ")";
         return nullptr;
     }
-    unlink(name.data());
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            reason = std::string("cannot be read: ") + strerror(errno);
-            close(fd);
-            return nullptr;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(fd, buffer.data() + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                reason = std::string("cannot be kept in a temporary file: ") + strerror(errno);
-                close(fd);
-                return nullptr;
-            }
-            done += put;
-        }
-    }
-    if (lseek(fd, 0, SEEK_SET) != 0) {
-        reason = std::string("cannot be read back: ") + strerror(errno);
-        close(fd);
-        return nullptr;
-    }
-    return openAudioDescriptor(fd, channel, reason);
+    return openOpened(file, sfInfo, channel, reason, std::move(memory));
+}
+
+int audioFormatOf(std::shared_ptr<const std::vector<char>> bytes) {
+    MemoryStream memory;
+    memory.bytes = std::move(bytes);
+    SF_INFO sfInfo{};
+    SNDFILE* file = sf_open_virtual(&gMemoryIo, SFM_READ, &sfInfo, &memory);
+    if (file == nullptr) return 0;
+    sf_close(file);
+    return sfInfo.format & SF_FORMAT_TYPEMASK;
 }

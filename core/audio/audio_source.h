@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/sample_source.h"
 
@@ -12,7 +13,12 @@
 // channel of a file with more than kMostChannelsShown reads as the mix). On
 // failure returns null and sets reason to a short text that names no path.
 std::unique_ptr<SampleSource> openAudioFile(const std::string& path, int channel, std::string& reason);
-// As openAudioFile for what arrives on standard input, which is first
-// copied to an unlinked temporary file, so that every format libsndfile
-// reads (those that seek too) and --start work on a pipe.
-std::unique_ptr<SampleSource> openStandardInput(int channel, std::string& reason);
+// As openAudioFile for an open descriptor (a file, or a pipe that
+// libsndfile reads as it arrives), which the source then owns.
+std::unique_ptr<SampleSource> openAudioDescriptor(int fd, int channel, std::string& reason, bool streamed);
+// As openAudioFile for bytes held in memory.
+std::unique_ptr<SampleSource> openAudioBytes(std::shared_ptr<const std::vector<char>> bytes, int channel,
+                                             std::string& reason);
+// The major format (SF_FORMAT_WAV, ...) of the bytes, or 0 when libsndfile
+// does not read them; they may be the start of a longer stream.
+int audioFormatOf(std::shared_ptr<const std::vector<char>> bytes);

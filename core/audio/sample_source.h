@@ -17,11 +17,15 @@ struct AudioInfo {
     // As the file's header gives it, where libsndfile cut it down to the data
     // present (a WAV or AIFF file cut short); otherwise frames.
     int64_t headerFrames = 0;
-    bool lengthKnown = true;   // false: the file does not say (read to its end)
+    bool lengthKnown = true;   // false: the file does not say, or it streams in (read to its end)
     // The length is the decoder's estimate (MP3, whose header, if any, need
     // not match the frames decoded), not a count the file holds.
     bool lengthEstimated = false;
     std::string format;        // e.g. "WAV, 16-bit PCM"
+    bool streamed = false;     // read from a pipe as it arrives
+    // The largest sample the format holds, as read (32767/32768 for 16-bit
+    // PCM; 1 for float and what has no fixed largest code).
+    float fullScale = 1.0f;
 };
 
 // Which channels are analysed.
@@ -46,7 +50,6 @@ public:
     virtual std::string error() const { return {}; }
     // Narrows the source to count frames from first (a seek, nothing read);
     // info().frames becomes count and info().headerFrames promised. False
-    // when the source cannot seek.
+    // when the source cannot seek (a stream narrows from its start only).
     virtual bool selectFrames(int64_t first, int64_t count, int64_t promised) = 0;
 };
-

@@ -3,6 +3,8 @@
 #include <HalvoZEB.h>
 #include <math.h>
 
+#include <algorithm>
+
 namespace {
 
 // The one dB step: values below floor read as it, then perDecade log10.
@@ -17,6 +19,13 @@ void toDecibels(float* values, int count, float floor, float perDecade) {
 void amplitudesToDecibels(float* values, int count) { toDecibels(values, count, kFloorAmplitude, 20.0f); }
 
 void powersToDecibels(const double* powers, float* levels, int count) {
+    // Powers past the range of a float (samples far beyond full scale) go
+    // to dB in double.
+    constexpr double kFloorPower = static_cast<double>(kFloorAmplitude) * kFloorAmplitude;
+    if (count > 0 && *std::max_element(powers, powers + count) > 1e30) {
+        for (int k = 0; k < count; ++k) levels[k] = static_cast<float>(10.0 * log10(std::max(powers[k], kFloorPower)));
+        return;
+    }
     for (int k = 0; k < count; ++k) levels[k] = static_cast<float>(powers[k]);
     toDecibels(levels, count, kFloorAmplitude * kFloorAmplitude, 10.0f);
 }

@@ -18,7 +18,8 @@ constexpr float kFloorAmplitude = 1e-10f;
 // Magnitudes to levels in dBFS in place, 20 log10 through the library.
 void amplitudesToDecibels(float* values, int count);
 // Powers (the squares of magnitudes) to levels in dBFS, 10 log10 of each
-// rounded to single precision.
+// rounded to single precision (in double where a power passes 1e30, beyond
+// what a float holds squared).
 void powersToDecibels(const double* powers, float* levels, int count);
 
 struct DensityOffset {

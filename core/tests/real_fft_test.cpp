@@ -2,6 +2,7 @@
 // split's formula, the bins against a DFT in double, the powers against the
 // bins, and the inverse back to the samples.
 #include <gtest/gtest.h>
+#include <float.h>
 #include <math.h>
 
 #include <complex>
@@ -11,6 +12,15 @@
 #include "transform/real_fft.h"
 
 namespace {
+
+// The split's products and sums are exact to the bit where float and double
+// expressions round as written (SSE); the x87 carries more bits in its
+// registers and rounds on its own schedule.
+#if FLT_EVAL_METHOD == 0
+#define EXPECT_SAME_DOUBLE(a, b) EXPECT_EQ(a, b)
+#else
+#define EXPECT_SAME_DOUBLE(a, b) EXPECT_NEAR(a, b, 1e-6 * fabs(b))
+#endif
 
 std::vector<FloatComplex> randomPacked(int64_t m, unsigned seed) {
     std::mt19937 random(seed);
@@ -69,7 +79,7 @@ TEST_P(RealSplitTest, PowersAreTheSquaresOfTheBins) {
     for (int64_t k = 0; k <= m; ++k) {
         const double scale = k == 0 || k == m ? 0.5 : 1.0;
         const double re = scale * x[k].re, im = scale * x[k].im;
-        ASSERT_EQ(power[k], 0.25 + (re * re + im * im)) << "n " << n << " bin " << k;
+        EXPECT_SAME_DOUBLE(power[k], 0.25 + (re * re + im * im)) << "n " << n << " bin " << k;
     }
 }
 

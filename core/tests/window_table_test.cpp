@@ -55,6 +55,7 @@ TEST_P(WindowRows, ResponseFallsToHalfWithinTheMainLobe) {
 TEST(WindowTable, NamesAndParameters) {
     EXPECT_EQ(windowNames(), "hann, hamming, blackman, blackman-harris, flattop, rect or kaiser[:BETA]");
     EXPECT_EQ(windowParameterRanges(), "BETA from 0 to 100");
+    EXPECT_EQ(windowParameterHelp(), "BETA from 0 to 100, default 8.6");
     WindowChoice kaiser;
     ASSERT_TRUE(parseWindow("kaiser", kaiser));
     EXPECT_EQ(kaiser.name(), "kaiser:8.6");

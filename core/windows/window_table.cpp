@@ -142,16 +142,27 @@ std::string windowNames(WindowTable table) {
     return names;
 }
 
-std::string windowParameterRanges(WindowTable table) {
-    std::string ranges;
+namespace {
+
+// "BETA from 0 to 100" of each row that takes a parameter, "; " between
+// them, with ", default 8.6" after each if asked.
+std::string parameterTexts(WindowTable table, bool withDefault) {
+    std::string text;
     for (const WindowRow& row : table) {
-        if (!row.parameter.given()) continue;
-        if (!ranges.empty()) ranges += ", ";
-        ranges += row.parameter.name + formatted(" from %g", row.parameter.lowest) +
-                  formatted(" to %g", row.parameter.highest);
+        const WindowParameter& parameter = row.parameter;
+        if (!parameter.given()) continue;
+        if (!text.empty()) text += withDefault ? "; " : ", ";
+        text += parameter.name + formatted(" from %g", parameter.lowest) + formatted(" to %g", parameter.highest);
+        if (withDefault) text += formatted(", default %g", parameter.fallback);
     }
-    return ranges;
+    return text;
 }
+
+}  // namespace
+
+std::string windowParameterRanges(WindowTable table) { return parameterTexts(table, false); }
+
+std::string windowParameterHelp(WindowTable table) { return parameterTexts(table, true); }
 
 std::vector<double> windowCoefficients(const WindowChoice& choice, int n, bool symmetric) {
     if (n < 1) return {};

@@ -58,6 +58,8 @@ bool parseWindow(const std::string& text, WindowChoice& choice, WindowTable tabl
 std::string windowNames(WindowTable table = windowTable());
 // "BETA from 0 to 100", the parameters' ranges for error texts.
 std::string windowParameterRanges(WindowTable table = windowTable());
+// "BETA from 0 to 100, default 8.6", for the help.
+std::string windowParameterHelp(WindowTable table = windowTable());
 
 // The n coefficients (n >= 1), symmetric, as the library's Hann window is;
 // periodic ones (scipy's fftbins=True) are the first n of n + 1 symmetric ones.

@@ -50,7 +50,7 @@ __all__ = [
     "CVRT_ROUND_UP", "CVRT_UNSIGNED", "CVRT_SATURATE", "CVRT_REPORT_OVERFLOW", "THRESH_LT", "THRESH_GT",
     "Version", "version", "empty", "fill", "zero", "copy", "add", "add_", "sub", "sub_", "mul", "mul_",
     "cadd", "cmul", "fft", "fft_", "rfft", "irfft", "fft_init", "fft_release", "magnitude", "hann_window",
-    "hann_", "log10", "log10_", "exp", "exp_", "threshold", "threshold_", "float_to_int",
+    "hann_", "get_window", "windows", "log10", "log10_", "exp", "exp_", "threshold", "threshold_", "float_to_int",
 ]
 
 FFT_FORWARD, FFT_INVERSE, FFT_INIT, FFT_RELEASE = 1, 2, 4, 8
@@ -64,6 +64,13 @@ _FLOAT32 = np.dtype(np.float32)
 _COMPLEX64 = np.dtype(np.complex64)
 _INT16 = np.dtype(np.int16)
 _ROUNDINGS = ("nearest", "zero", "down", "up")
+
+# The windows zeb-spectrum analyses with, one row each of the analysis core's
+# window table: get_window(name, n, sym=True) gives scipy.signal.get_window's
+# float64 coefficients ("kaiser:8.6" carries its parameter), and
+# windows() lists each row's name, parameter range, gains and main lobe.
+get_window = _core.get_window
+windows = _core.windows
 
 Version = namedtuple("Version", "major minor build library_name version_text internal_version_text "
                                 "build_date_text calling_convention_text")

@@ -4,9 +4,10 @@ import numpy as np
 import pytest
 import scipy.signal
 
+import halvozeb
 from halvozeb import _core
 
-WINDOWS = [row["name"] for row in _core.windows()]
+WINDOWS = [row["name"] for row in halvozeb.windows()]
 
 
 def scipy_window(row, n, sym, parameter=None):
@@ -31,7 +32,7 @@ def test_the_table_names_every_window_of_the_tool():
 @pytest.mark.parametrize("sym", [True, False])
 def test_windows_agree_with_scipy(name, n, sym):
     row = row_of(name)
-    w = _core.get_window(name, n, sym)
+    w = halvozeb.get_window(name, n, sym)
     assert w.dtype == np.float64 and w.shape == (n,)
     # Hann is the library's float32 window: tiers 4 and 5 seed its recurrence
     # in single precision up to 640 points (within about 3e-4), longer ones

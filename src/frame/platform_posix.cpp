@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -47,6 +48,7 @@ bool reportToStderrRequested() {
 void writeStderr(const char* text, size_t length) {
     while (length > 0) {
         ssize_t written = write(STDERR_FILENO, text, length);
+        if (written < 0 && errno == EINTR) continue;  // a signal came first: nothing was written
         if (written <= 0) return;  // nowhere to report to: the report is dropped
         text += written;
         length -= static_cast<size_t>(written);

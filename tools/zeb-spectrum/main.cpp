@@ -25,6 +25,7 @@
 #include "open_input.h"
 #include "options.h"
 #include "output_files.h"
+#include "output_plan.h"
 #include "run.h"
 #include "run_notes.h"
 #include "run_report.h"
@@ -60,6 +61,7 @@ int analyse(const Options& options, const std::string& input, SpectrumPlot* over
     if (const int status = openInput(options, input, run, source, notes)) return status;
     OutputFiles files;
     if (const int status = openOutputs(run, source->outputs(), files)) return status;
+    warnLargeOutputs(run, source->outputs(), notes);
     run.threads = workerThreads(run);
     if (!options.quiet) printRunHeader(run);
     const int status = options.mode == Mode::Spectrum ? runSpectrum(run, *source, files, notes, overlay)
@@ -91,6 +93,14 @@ int main(int argc, char** argv) {
     const int parsed = parseOptions(argc, argv, options);
     if (parsed >= 0) return parsed;
     removeTemporaryFilesOnSignals();
+    // Every output of the run is worked out before any input is read.
+    if (!options.inputs.empty()) {
+        const std::string collision = collisionBetweenInputs(options);
+        if (!collision.empty()) {
+            fprintf(stderr, "zeb-spectrum: %s\n", collision.c_str());
+            return 2;
+        }
+    }
     SpectrumPlot overlay;
     SpectrumPlot* gather = options.overlay ? &overlay : nullptr;
     FILE* report = options.csv == "-" || options.output == "-" ? stderr : stdout;

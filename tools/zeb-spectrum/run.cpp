@@ -75,6 +75,25 @@ void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
                    formatted(" (%.4f s); read as 0, so only the blocks that hold them change",
                              damage.firstFrame / run.info.rate));
     }
+    for (size_t o = 0; o < result.damage.size(); ++o) {
+        const Damage& damage = result.damage[o];
+        if (damage.overCount == 0) continue;
+        const std::string where = run.streams.size() > 1 ? " of " + run.streams[o] : "";
+        notes.warn(count(damage.overCount, "sample", "samples") + where +
+                   " beyond full scale (|x| > 1), the first at frame " + std::to_string(damage.overFirstFrame) +
+                   formatted(" (%.4f s), the largest %+.1f dBFS; analysed as they are",
+                             damage.overFirstFrame / run.info.rate, 20.0 * log10(damage.loudest)));
+    }
+    for (size_t o = 0; o < result.damage.size(); ++o) {
+        const Damage& damage = result.damage[o];
+        if (damage.clippedCount == 0) continue;
+        const std::string where = run.streams.size() > 1 ? " of " + run.streams[o] : "";
+        notes.warn(count(damage.clippedCount, "sample", "samples") + where + " at full scale in runs of " +
+                   std::to_string(kClippedRun) + " or more, as clipping leaves them, the first at frame " +
+                   std::to_string(damage.clippedFirstFrame) +
+                   formatted(" (%.4f s); if clipped, the peaks spread into harmonics",
+                             damage.clippedFirstFrame / run.info.rate));
+    }
     if (!result.readError.empty())
         notes.warn("reading stopped after " + count(result.frames, "frame", "frames") +
                    formatted(" (%.2f s) on a ", result.frames / run.info.rate) + result.readError +
@@ -92,7 +111,9 @@ void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
                              promised / run.info.rate));
     if (run.silence != nullptr && run.silence->allZero() && result.frames > 0)
         notes.note("all samples are zero (digital silence): every level lies at the floor of -200 dBFS");
-    if (!run.info.lengthKnown)
+    if (run.info.streamed && result.frames != run.info.headerFrames)
+        notes.note("read as it arrived, to its end: " + count(result.frames, "frame", "frames"));
+    else if (!run.info.lengthKnown)
         notes.note("the file does not give its length; read to its end: " +
                    count(result.frames, "frame", "frames"));
     if (result.windowLength < run.layout.size)

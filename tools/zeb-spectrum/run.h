@@ -14,6 +14,7 @@
 #include "audio/sample_source.h"
 #include "levels/level_scale.h"
 #include "options.h"
+#include "output_plan.h"
 #include "plot_canvas.h"
 #include "run_notes.h"
 #include "silence_watch.h"
@@ -32,13 +33,6 @@ std::string durationText(double seconds);
 // 0:30, 14:00, 1:00:00: whole seconds as minutes:seconds.
 std::string clockText(double seconds);
 
-// The files one input writes.
-struct Outputs {
-    std::string plot;
-    ImageFormat format = ImageFormat::Png;
-    std::string csv;  // empty: none; "-": standard output
-    std::string npy, axes;
-};
 
 // What the user sees of one input's run: the file, then what was computed.
 struct Run {

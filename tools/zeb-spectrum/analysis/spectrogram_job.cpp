@@ -76,7 +76,7 @@ int runSpectrogram(Run& run, SampleSource& source, OutputFiles& files, RunNotes&
         });
     progress.finish();
     if (!result.ok) return fail(run.subject, result.error);
-    if (!written) return fail(run.outputs.npy, "cannot be written");
+    if (!written) return fail(run.outputs.npy, files.npyFile.failure());
     run.frames = result.frames;
     run.blocks = result.blocks;
     noteReading(run, result, notes);
@@ -93,6 +93,6 @@ int runSpectrogram(Run& run, SampleSource& source, OutputFiles& files, RunNotes&
     if (!plot.write(run.outputs.format, plotFile.file(), title, run.subtitle(run.density ? "density" : "amplitude"),
                     streams > 1 ? run.streams : std::vector<std::string>{}, bottom, top,
                     levelShortUnit(run.density), result.frames, run.info.rate, run.start))
-        return fail(plotFile.path(), "cannot be written");
+        return fail(plotFile.path(), plotFile.failure());
     return 0;
 }

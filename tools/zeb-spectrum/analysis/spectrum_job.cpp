@@ -156,7 +156,7 @@ int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& no
         for (int o = 0; o < streams; ++o) {
             std::copy(levels.get() + static_cast<size_t>(o) * bins + run.firstBin,
                       levels.get() + static_cast<size_t>(o) * bins + run.lastBin + 1, row.begin());
-            if (!npy->addRow(row.data())) return fail(run.outputs.npy, "cannot be written");
+            if (!npy->addRow(row.data())) return fail(run.outputs.npy, files.npyFile.failure());
         }
     }
 
@@ -194,7 +194,7 @@ int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& no
         for (SpectrumCurve& curve : plot.curves) overlay->curves.push_back(std::move(curve));
         return 0;
     }
-    if (!drawSpectrum(plot, run.outputs.format, plotFile.file())) return fail(plotFile.path(), "cannot be written");
+    if (!drawSpectrum(plot, run.outputs.format, plotFile.file())) return fail(plotFile.path(), plotFile.failure());
     return 0;
 }
 
@@ -220,7 +220,7 @@ int drawOverlay(const Options& options, SpectrumPlot& overlay, const std::string
         if (!refusal.empty()) return fail(path, refusal);
         if (!file.open(path, reason)) return fail(path, reason);
     }
-    if (!drawSpectrum(overlay, format, file.file())) return fail(file.path(), "cannot be written");
+    if (!drawSpectrum(overlay, format, file.file())) return fail(file.path(), file.failure());
     if (!file.commit(reason)) return fail(file.path(), reason);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "audio/audio_source.h"
 #include "demo_signal.h"
 #include "silence_watch.h"
+#include "standard_input.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int openInput(const Options& options, const std::string& input, Run& run, std::u
         source = demoSignal(1 << options.order);
         run.name = "built-in two-tone signal";
     } else {
-        source = input == "-" ? openStandardInput(options.channel, reason)
+        source = input == "-" ? openStandardInput(options.channel, options.start > 0.0, options.stdinLimit, reason)
                               : openAudioFile(input, options.channel, reason);
         if (!source) return fail(run.subject, reason);
         run.name = input == "-" ? "standard input" : baseName(input);
@@ -60,7 +61,13 @@ int openInput(const Options& options, const std::string& input, Run& run, std::u
                    "(--channel N for one of them)");
 
     // The part analysed, found by seeking.
-    if (options.start > 0.0 || options.duration > 0.0) {
+    if (run.info.streamed && options.start == 0.0 && options.duration > 0.0) {
+        // A stream from its start: no seek, and no more read than asked for.
+        const int64_t wanted = std::max<int64_t>(1, llround(options.duration * run.info.rate));
+        if (!source->selectFrames(0, wanted, wanted)) return fail(run.subject, "cannot be narrowed to --duration");
+        run.info = source->info();
+        run.ranged = true;
+    } else if (options.start > 0.0 || options.duration > 0.0) {
         if (!run.info.lengthKnown) return fail(run.subject, "does not give its length; --start and --duration need one");
         const int64_t present = run.info.frames;
         const int64_t first = llround(options.start * run.info.rate);

@@ -37,6 +37,31 @@ bool readNumber(const std::string& text, double& value) {
     return *end == '\0' && isfinite(value);
 }
 
+// 500M, 4G, 2000000000: bytes, 1 MiB or more.
+bool readSize(const std::string& text, int64_t& bytes) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double value = strtod(text.c_str(), &end);
+    if (errno != 0 || !isfinite(value) || value <= 0.0) return false;
+    const std::string suffix = end;
+    double scale = 1.0;
+    if (suffix == "K" || suffix == "k")
+        scale = 1024.0;
+    else if (suffix == "M" || suffix == "m")
+        scale = 1024.0 * 1024.0;
+    else if (suffix == "G" || suffix == "g")
+        scale = 1024.0 * 1024.0 * 1024.0;
+    else if (suffix == "T" || suffix == "t")
+        scale = 1024.0 * 1024.0 * 1024.0 * 1024.0;
+    else if (!suffix.empty())
+        return false;
+    const double total = value * scale;
+    if (total < 1024.0 * 1024.0 || total > 9e18) return false;
+    bytes = static_cast<int64_t>(total);
+    return true;
+}
+
 // One option: its names, what its value is called in the help, the help
 // line (with the default), and what it does with a value: an empty text,
 // or what is wrong with the value.
@@ -124,8 +149,11 @@ void printHelp(const std::vector<OptionEntry>& entries) {
            "Spectra and spectrograms of audio files, computed with HalvoZEB.\n"
            "INPUT is any file libsndfile reads (WAV, FLAC, AIFF, Ogg/Vorbis, ...), or - for standard\n"
            "input; each INPUT gets its own plot. Without INPUT it shows the spectrum of a built-in\n"
-           "two-tone signal. Output names may hold {}, which stands for each INPUT's name without\n"
-           "its extension.\n\nOptions:\n");
+           "two-tone signal. Output names may hold {}, which stands for each INPUT's file name without\n"
+           "its directory and extension (-o 'plots/{}.png' rec/take1.wav writes plots/take1.png;\n"
+           "standard input is \"stdin\"). Without -o the plot goes beside its INPUT. Two INPUT files\n"
+           "whose outputs would be one file (a.wav a.flac) stop the run before anything is written.\n"
+           "\nOptions:\n");
     constexpr size_t kNames = 26, kLine = 100;
     for (const OptionEntry& entry : entries) {
         std::string names = entry.shortName != nullptr ? std::string(entry.shortName) + ", " : std::string("    ");
@@ -187,8 +215,7 @@ int parseOptions(int argc, char** argv, Options& options) {
              return {};
          }},
         {nullptr, "--window", "WINDOW",
-         "hann, hamming, blackman, blackman-harris, flattop, rect or kaiser[:BETA] (" + windowParameterRanges() +
-             ") (default hann; kaiser's BETA 8.6)",
+         windowNames() + " (default hann; " + windowParameterHelp() + ")",
          [&](const std::string& v) -> std::string {
              if (!parseWindow(v, options.window))
                  return expected("--window", v, windowNames() + " (" + windowParameterRanges() + ")");
@@ -229,8 +256,9 @@ int parseOptions(int argc, char** argv, Options& options) {
              fmaxGiven = true;
              return {};
          }},
-        {nullptr, "--top", "DB", "level at the top of the scale (default 0 dBFS for the spectrogram, "
-                                 "otherwise above the loudest level)",
+        {nullptr, "--top", "DB", "level at the top of the scale (default 0 dBFS for the spectrogram, in "
+                                 "density a full-scale sine's level rounded up to 10 dB; otherwise above the "
+                                 "loudest level)",
          numberIn("--top", options.top, -400.0, 400.0, "dB")},
         {nullptr, "--range", "DB", "dB shown below the top of the scale, 10 to 300 (default 120)",
          numberIn("--range", options.range, 10.0, 300.0, "dB")},
@@ -283,6 +311,15 @@ int parseOptions(int argc, char** argv, Options& options) {
          path("--npy", options.npy)},
         {nullptr, "--threads", "N", "worker threads, 1 to 64 (default one per processor this process may run on)",
          integerIn("--threads", options.threads, 1, 64, "")},
+        {nullptr, "--stdin-limit", "SIZE",
+         "the most of standard input copied to a temporary file, where it must be read by seeking (FLAC, CAF, "
+         "--start), in bytes or with K, M, G (default 1G); a WAV, AIFF, AU or Ogg stream is otherwise read as it "
+         "arrives",
+         [&](const std::string& v) -> std::string {
+             if (!readSize(v, options.stdinLimit))
+                 return expected("--stdin-limit", v, "a size in bytes from 1M, e.g. 4G, 500M or 2000000000");
+             return {};
+         }},
         {nullptr, "--peaks", "N", "peaks listed and labelled in spectrum mode, 0 to 50 (default 5)",
          integerIn("--peaks", options.peaks, 0, 50, "")},
         {nullptr, "--average", "HOW",

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <math.h>
+#include <stdint.h>
 
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ struct Options {
     int width = 1200, height = 0;     // pixels (points in SVG and PDF); height 0: 620, more for several channels
     ColourMap colourMap = ColourMap::Inferno;
     std::string title;                // empty: the input's name and the mode
+    int64_t stdinLimit = int64_t{1} << 30;  // bytes of standard input copied to a temporary file at most
 };
 
 constexpr int kMinOrder = 5;

@@ -1,8 +1,12 @@
 #include "output_files.h"
 
 #include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "output_plan.h"
+#include "output_size.h"
 #include "spectrogram_axes.h"
 
 namespace {
@@ -10,49 +14,10 @@ namespace {
 // The output names of one input, checked against each other, the input and
 // what exists already. 0 when they may be written, else the exit status.
 int planOutputs(Run& run) {
-    const Options& options = run.options;
-    const bool demo = run.input.empty();
-    const std::string stem = demo ? "zeb-spectrum" : run.input == "-" ? "stdin" : withoutExtension(run.input);
-    Outputs& out = run.outputs;
-    const char* suffix = options.mode == Mode::Spectrum ? "spectrum" : "spectrogram";
-    // --overlay draws every input's curve on one plot, written after the last.
-    out.plot = options.overlay             ? std::string()
-               : !options.output.empty() ? expandName(options.output, stem)
-               : demo                    ? std::string("zeb-spectrum.png")
-                                         : stem + "-" + suffix + ".png";
-    if (out.plot == "-")
-        out.format = ImageFormat::Png;
-    else if (!out.plot.empty() && !imageFormatOf(out.plot, out.format))
-        return fail(out.plot, "the plot is written as PNG, SVG or PDF by its extension: .png, .svg or .pdf");
-    out.csv = options.csv == "-" ? "-" : expandName(options.csv, stem);
-    out.npy = expandName(options.npy, stem);
-    out.axes = out.npy.empty() ? std::string() : axesPathFor(out.npy);
-
-    const std::string fileInput = demo || run.input == "-" ? std::string() : run.input;
-    struct Target {
-        const std::string* path;
-        OutputKind kind;
-    };
-    const OutputKind plotKind = out.format == ImageFormat::Png   ? OutputKind::Png
-                                : out.format == ImageFormat::Svg ? OutputKind::Svg
-                                                                 : OutputKind::Pdf;
-    std::vector<Target> targets;
-    if (!out.plot.empty() && out.plot != "-") targets.push_back({&out.plot, plotKind});
-    if (!out.csv.empty() && out.csv != "-") targets.push_back({&out.csv, OutputKind::Csv});
-    if (!out.npy.empty()) {
-        targets.push_back({&out.npy, OutputKind::Npy});
-        targets.push_back({&out.axes, OutputKind::Axes});
-    }
-    for (size_t i = 0; i < targets.size(); ++i) {
-        const std::string& path = *targets[i].path;
-        if (!fileInput.empty() && path == fileInput) return fail(path, "is the input file; not overwritten");
-        for (size_t j = 0; j < i; ++j)
-            if (*targets[j].path == path)
-                return fail(path, *targets[j].path == out.plot ? "is also the plot's output" : "is named for two outputs");
-        const std::string refusal = outputRefusal(path, fileInput, targets[i].kind);
-        if (!refusal.empty()) return fail(path, refusal);
-    }
-    return 0;
+    const std::string refusal = checkedOutputs(run.options, run.input, run.outputs);
+    if (refusal.empty()) return 0;
+    fprintf(stderr, "zeb-spectrum: %s\n", refusal.c_str());
+    return 2;
 }
 
 }  // namespace
@@ -83,9 +48,36 @@ int openOutputs(Run& run, int streams, OutputFiles& files) {
         if (!files.axesFile.open(out.axes, reason)) return fail(out.axes, reason);
         if (!files.npy.begin(files.npyFile.file(), run.lastBin - run.firstBin + 1, streams,
                              run.options.mode == Mode::Spectrogram))
-            return fail(out.npy, "cannot be written");
+            return fail(out.npy, files.npyFile.failure());
     }
     return 0;
+}
+
+void warnLargeOutputs(const Run& run, int streams, RunNotes& notes) {
+    const Outputs& out = run.outputs;
+    if (run.options.mode != Mode::Spectrogram || (out.csv.empty() && out.npy.empty())) return;
+    SpectrogramShape shape;
+    shape.blocks = expectedBlocks(run);
+    shape.firstTime = run.start + run.layout.size / 2.0 / run.info.rate;
+    shape.timeStep = run.layout.hop / run.info.rate;
+    shape.firstBin = run.firstBin;
+    shape.lastBin = run.lastBin;
+    shape.binHz = run.binHz;
+    shape.streams = streams;
+    struct stat input {};
+    const int64_t inputBytes =
+        !run.input.empty() && run.input != "-" && stat(run.input.c_str(), &input) == 0 ? input.st_size : 0;
+    const auto check = [&](const std::string& name, int64_t bytes) {
+        if (bytes <= kLargeOutputBytes || bytes <= 4 * inputBytes) return;
+        notes.warn((name == "-" ? std::string("the CSV on standard output") : name) + " will take about " +
+                   decimalSize(bytes) +
+                   (inputBytes > 0 ? ", from an input of " + decimalSize(inputBytes) : std::string()) + " (" +
+                   count(shape.blocks, "block", "blocks") + " of " +
+                   count(run.lastBin - run.firstBin + 1, "bin", "bins") +
+                   "); a larger --hop, a lower --order or a narrower --fmin/--fmax makes it smaller");
+    };
+    if (!out.csv.empty()) check(out.csv, spectrogramCsvBytes(shape));
+    if (!out.npy.empty()) check(out.npy, spectrogramNpyBytes(shape));
 }
 
 int commitOutputs(const Run& run, OutputFiles& files) {
@@ -109,13 +101,16 @@ int commitOutputs(const Run& run, OutputFiles& files) {
         axes.columns = run.lastBin - run.firstBin + 1;
         axes.firstBin = run.firstBin;
         axes.binHz = run.binHz;
-        if (!files.npy.finish()) return fail(out.npy, "cannot be written");
-        if (!writeAxes(files.axesFile.file(), axes)) return fail(out.axes, "cannot be written");
+        if (!files.npy.finish()) return fail(out.npy, files.npyFile.failure());
+        if (!writeAxes(files.axesFile.file(), axes)) return fail(out.axes, files.axesFile.failure());
     }
-    if (!out.plot.empty() && !files.plot.commit(reason)) return fail(out.plot == "-" ? "standard output" : out.plot, reason);
-    if (files.csv == stdout && fflush(stdout) != 0) return fail("standard output", "cannot be written");
+    if (!out.plot.empty() && !files.plot.commit(reason))
+        return fail(out.plot == "-" ? "standard output" : out.plot, reason);
+    if (files.csv == stdout && fflush(stdout) != 0)
+        return fail("standard output", std::string("cannot be written: ") + strerror(errno));
     if (files.csv != nullptr && files.csv != stdout && !files.csvFile.commit(reason)) return fail(out.csv, reason);
-    if (!out.npy.empty() && (!files.npyFile.commit(reason) || !files.axesFile.commit(reason))) return fail(out.npy, reason);
+    if (!out.npy.empty() && !files.npyFile.commit(reason)) return fail(out.npy, reason);
+    if (!out.npy.empty() && !files.axesFile.commit(reason)) return fail(out.axes, reason);
     return 0;
 }
 

@@ -19,6 +19,9 @@ struct OutputFiles {
 // Plans run.outputs and opens them for streams streams. 0 when they are
 // open, else the exit status.
 int openOutputs(Run& run, int streams, OutputFiles& files);
+// A spectrogram's CSV or .npy far larger than its input (past
+// kLargeOutputBytes) is said before it is written, with its size.
+void warnLargeOutputs(const Run& run, int streams, RunNotes& notes);
 // Finishes the .npy and its axes and commits every file. 0 when written,
 // else the exit status.
 int commitOutputs(const Run& run, OutputFiles& files);

@@ -117,10 +117,44 @@ void SafeOutput::discard() {
     }
     if (file_ != nullptr) fclose(file_);
     file_ = nullptr;
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
     if (slot_ >= 0) gSlotUsed[slot_] = 0;
     slot_ = -1;
+}
+
+// The stream writes through these, so that the reason of a failed write is
+// kept for the message rather than lost in the writer's own error codes.
+ssize_t SafeOutput::writeCookie(void* self, const char* data, size_t size) {
+    SafeOutput& out = *static_cast<SafeOutput*>(self);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = write(out.fd_, data + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (out.error_ == 0) out.error_ = put < 0 ? errno : ENOSPC;
+            return done > 0 ? static_cast<ssize_t>(done) : -1;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int SafeOutput::seekCookie(void* self, off64_t* offset, int whence) {
+    SafeOutput& out = *static_cast<SafeOutput*>(self);
+    const off_t at = lseek(out.fd_, static_cast<off_t>(*offset), whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+}
+
+// The descriptor stays open for fsync; discard and commit close it.
+int SafeOutput::closeCookie(void*) { return 0; }
+
+std::string SafeOutput::failure() const {
+    return error_ != 0 ? std::string("cannot be written: ") + strerror(error_) : std::string("cannot be written");
 }
 
 bool SafeOutput::open(const std::string& path, std::string& reason) {
@@ -133,19 +167,24 @@ bool SafeOutput::open(const std::string& path, std::string& reason) {
         reason = std::string("cannot be written: ") + strerror(errno);
         return false;
     }
+    fd_ = fd;
     temporary_ = name.data();
     slot_ = claimSlot(temporary_);
     // mkstemp makes the file private; the result gets the usual mode.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "wb");
+    cookie_io_functions_t functions{};
+    functions.write = writeCookie;
+    functions.seek = seekCookie;
+    functions.close = closeCookie;
+    file_ = fopencookie(this, "wb", functions);
     if (file_ == nullptr) {
         reason = std::string("cannot be written: ") + strerror(errno);
-        close(fd);
         discard();
         return false;
     }
+    setvbuf(file_, nullptr, _IOFBF, 1 << 16);
     return true;
 }
 
@@ -157,7 +196,7 @@ void SafeOutput::openStandardOutput() {
 
 bool SafeOutput::commit(std::string& reason) {
     if (file_ == nullptr) {
-        reason = "cannot be written";
+        reason = failure();
         return false;
     }
     if (toStandardOutput_) {
@@ -166,12 +205,20 @@ bool SafeOutput::commit(std::string& reason) {
         reason = std::string("cannot be written: ") + strerror(errno);
         return false;
     }
-    const bool written = fflush(file_) == 0 && !ferror(file_) && fsync(fileno(file_)) == 0;
-    const int error = errno;
-    const bool closed = fclose(file_) == 0;
+    bool written = fflush(file_) == 0 && !ferror(file_);
+    fclose(file_);
     file_ = nullptr;
-    if (!written || !closed) {
-        reason = std::string("cannot be written: ") + strerror(written ? errno : error);
+    if (written && fsync(fd_) != 0 && error_ == 0) {
+        error_ = errno;
+        written = false;
+    }
+    if (written && close(fd_) != 0 && error_ == 0) {
+        error_ = errno;
+        written = false;
+    }
+    if (written) fd_ = -1;
+    if (!written || error_ != 0) {
+        reason = failure();
         discard();
         return false;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdio.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -36,12 +37,21 @@ public:
     // Flushes, closes and renames the temporary file over the target.
     bool commit(std::string& reason);
     const std::string& path() const { return path_; }
+    // Why writing failed: "cannot be written: No space left on device"; the
+    // system's reason is kept from the write that failed, whichever writer
+    // (cairo, the CSV, the .npy) made it.
+    std::string failure() const;
 
 private:
     void discard();
+    static ssize_t writeCookie(void* self, const char* data, size_t size);
+    static int seekCookie(void* self, off64_t* offset, int whence);
+    static int closeCookie(void* self);
     std::string path_;
     std::string temporary_;
     FILE* file_ = nullptr;
+    int fd_ = -1;
+    int error_ = 0;  // errno of the first write that failed
     int slot_ = -1;
     bool toStandardOutput_ = false;
 };

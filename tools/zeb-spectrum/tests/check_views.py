@@ -673,7 +673,7 @@ def check_help_and_manual(work):
                       "%s: the default's %s of --help is not in the manual's %r" % (name, figure, page))
         check("at most" not in page or "at most" in text, "%s: the manual says %r" % (name, page))
     for text, where in ((options.get("--quiet", ""), "--help"), (entries.get("--quiet", ""), "the manual")):
-        check("warnings" in text and "nothing but errors" not in text, "-q in %s: %r" % (where, text))
+        check("warnings" in text and "notes" in text, "-q in %s: %r" % (where, text))
     result = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", MANUAL], capture_output=True, text=True)
     check(result.returncode == 0 and result.stderr == "", "groff warns: %r" % result.stderr)
     result = run(["--version"])

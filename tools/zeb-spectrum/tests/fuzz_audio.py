@@ -10,6 +10,11 @@ input), the sanitizers report nothing, it ends within the limit, and it
 leaves nothing behind but the outputs it reported. Inputs that fail are kept
 in the findings directory.
 
+Every window runs at orders 16 and 18, standard input is read from memory
+and through its temporary copy (TMPDIR is the case's directory, so a copy
+left behind fails the case), and float files beyond full scale (+6 dBFS,
+1e20, 1e38) are among the seeds.
+
     fuzz_audio.py --tool PATH --work DIR [--seconds 90] [--jobs N] [--seed S]
 """
 import argparse
@@ -42,12 +47,33 @@ ARGUMENTS = [
     ["--freq-scale", "log", "--window", "flattop", "--scale", "density", "-o", "out.svg"],
     ["-m", "spectrogram", "--freq-scale", "mel", "--npy", "out.npy", "--window", "kaiser:3", "-o", "out.pdf"],
     ["--start", "0.05", "--duration", "0.2", "--order", "8", "--scale", "density"],
+    # Standard input, padded past the part read from memory: streamed, or
+    # copied to a temporary file (--start) under a small bound.
+    ["-"], ["-", "-m", "spectrogram", "--start", "0.01", "--stdin-limit", "2M"],
 ]
+# Every window at the highest orders, where the peak search has the most
+# bins to walk: each case has the same time limit as the others.
+WINDOWS = ["hann", "hamming", "blackman", "blackman-harris", "flattop", "rect", "kaiser", "kaiser:30"]
+ARGUMENTS += [["--window", window, "--order", str(order)] for window in WINDOWS for order in (16, 18)]
+# Bytes after a standard-input case's data: past the first MiB, which is
+# read from memory.
+STDIN_PADDING = 1200000
 SANITIZER_MARKS = ("AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:")
 
 
+def float_wav(amplitude, frames=4000, rate=22050):
+    """A 32-bit float WAV of a 440 Hz sine of the given amplitude, written
+    by hand: sox clips at full scale."""
+    import math
+    samples = b"".join(struct.pack("<f", amplitude * math.sin(2 * math.pi * 440 * i / rate)) for i in range(frames))
+    fmt = struct.pack("<HHIIHH", 3, 1, rate, rate * 4, 4, 32)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(samples)) + samples
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def make_seeds(directory):
-    seeds = []
+    # Samples beyond full scale: a little (+6 dBFS) and far (1e20, 1e38).
+    seeds = [("wav", float_wav(amplitude)) for amplitude in (2.0, 1e20, 1e38)]
     for i, (extension, options) in enumerate(SEEDS):
         for channels, seconds in ((1, 0.25), (2, 0.15)):
             path = os.path.join(directory, "seed-%02d-%d.%s" % (i, channels, extension))
@@ -100,10 +126,17 @@ def run_case(tool, work, findings, case, extension, data, arguments, limit):
     env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
     env.setdefault("LSAN_OPTIONS", "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                                   "lsan.supp"))
+    # A temporary copy of standard input left behind shows in the directory.
+    env["TMPDIR"] = directory
     problem = None
     try:
-        result = subprocess.run([tool, name, "-q", "-o", "out.png"] + arguments, cwd=directory, env=env,
-                                capture_output=True, text=True, errors="replace", timeout=limit)
+        if arguments[:1] == ["-"]:
+            result = subprocess.run([tool, "-q", "-o", "out.png"] + arguments, cwd=directory, env=env,
+                                    input=data + bytes(STDIN_PADDING), capture_output=True, timeout=limit)
+            result.stderr = result.stderr.decode("utf-8", "replace")
+        else:
+            result = subprocess.run([tool, name, "-q", "-o", "out.png"] + arguments, cwd=directory, env=env,
+                                    capture_output=True, text=True, errors="replace", timeout=limit)
         if any(mark in result.stderr for mark in SANITIZER_MARKS):
             problem = "sanitizer: " + next(l for l in result.stderr.splitlines()
                                            if any(m in l for m in SANITIZER_MARKS))
@@ -121,8 +154,8 @@ def run_case(tool, work, findings, case, extension, data, arguments, limit):
                 problem = "exit %d left %s, expected %s" % (result.returncode, sorted(left), sorted(expected))
             # Decoders (libmpg123) may add lines of their own; the tool's
             # reason must be there.
-            elif result.returncode == 2 and not any(l.startswith("zeb-spectrum: in.") for l in
-                                                    result.stderr.splitlines()):
+            elif result.returncode == 2 and not any(l.startswith(("zeb-spectrum: in.", "zeb-spectrum: standard input"))
+                                                    for l in result.stderr.splitlines()):
                 problem = "exit 2 without the reason on stderr: %r" % result.stderr[-300:]
     except subprocess.TimeoutExpired:
         problem = "still running after %d s" % limit

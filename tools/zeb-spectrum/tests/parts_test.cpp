@@ -15,6 +15,7 @@
 #include "frequency_scale.h"
 #include "label_layout.h"
 #include "npy_writer.h"
+#include "output_size.h"
 #include "progress.h"
 #include "time_text.h"
 
@@ -341,6 +342,58 @@ void npyFile() {
     fclose(file);
 }
 
+// The spectrogram's CSV size, worked out beforehand, against the lines
+// themselves printed as the tool prints them: exact where every level is
+// as wide as the floor's, an upper bound where levels are narrower.
+void spectrogramCsvSize() {
+    const struct {
+        int64_t blocks;
+        double firstTime, timeStep;
+        int firstBin, lastBin;
+        double binHz;
+        int streams;
+    } cases[] = {
+        {1, 0.5, 0.01, 0, 0, 1.0, 1},                  // one line
+        {2000, 0.0116, 0.0058, 0, 512, 43.06640625, 1}, // times and frequencies pass 1, 10, 100, 1000, 10000
+        {150, 9.9, 0.0625, 3, 700, 15.625, 2},         // two streams, from a bin above 0
+        {40, 99.95, 0.01, 100, 140, 0.5, 3},           // times pass 100
+    };
+    for (const auto& c : cases) {
+        SpectrogramShape shape;
+        shape.blocks = c.blocks;
+        shape.firstTime = c.firstTime;
+        shape.timeStep = c.timeStep;
+        shape.firstBin = c.firstBin;
+        shape.lastBin = c.lastBin;
+        shape.binHz = c.binHz;
+        shape.streams = c.streams;
+        int64_t floor = 0, louder = 0;
+        char line[256];
+        for (int64_t b = 0; b < c.blocks; ++b)
+            for (int k = c.firstBin; k <= c.lastBin; ++k) {
+                const double time = c.firstTime + b * c.timeStep, hz = k * c.binHz;
+                int n = snprintf(line, sizeof line, "%.5f,%.4f", time, hz);
+                floor += n + 1;
+                louder += n + 1;
+                for (int o = 0; o < c.streams; ++o) {
+                    floor += snprintf(line, sizeof line, ",%.4f", -200.0);
+                    louder += snprintf(line, sizeof line, ",%.4f", -3.5 - o);
+                }
+            }
+        const int64_t estimate = spectrogramCsvBytes(shape);
+        const std::string what = text("%g blocks of bins %g..", static_cast<double>(c.blocks), c.firstBin) +
+                                 text("%g, %g streams: ", c.lastBin, c.streams);
+        check(estimate == floor, what + text("estimated %.0f bytes, at the floor %.0f", static_cast<double>(estimate),
+                                             static_cast<double>(floor)));
+        check(estimate >= louder, what + text("estimated %.0f bytes, louder %.0f", static_cast<double>(estimate),
+                                              static_cast<double>(louder)));
+        check(spectrogramNpyBytes(shape) == 128 + c.blocks * c.streams * (c.lastBin - c.firstBin + 1) * 4,
+              what + ".npy size");
+    }
+    check(decimalSize(3700000000) == "3.7 GB" && decimalSize(280000) == "280.0 kB" && decimalSize(12) == "12 bytes",
+          "decimalSize: " + decimalSize(3700000000) + ", " + decimalSize(280000) + ", " + decimalSize(12));
+}
+
 }  // namespace
 
 int main() {
@@ -351,6 +404,7 @@ int main() {
     binsBehindPixels();
     labelPlacement();
     npyFile();
+    spectrogramCsvSize();
     if (failures > 0) {
         printf("%d checks failed\n", failures);
         return 1;
