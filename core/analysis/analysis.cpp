@@ -48,8 +48,10 @@ struct Group {
     std::vector<std::unique_ptr<float[]>> samples;  // per stream: (count - 1) * hop + size
     // Spectrum: each stream's power sum over the group, added in block order.
     std::vector<std::vector<double>> powerSum;
-    // Spectrum by median: each stream's blocks' powers, block after block.
+    // Spectrum by median: each stream's blocks' powers, block after block,
+    // each huge block's scaled by 2^(-2 exponent) to stay in range.
     std::vector<float> blockPowers;
+    std::vector<int> blockExponents;
     // Spectrogram: levels and row codes of each stream's blocks.
     std::vector<float> levels;
     std::vector<uint8_t> rows;
@@ -330,8 +332,10 @@ private:
         const size_t hop = static_cast<size_t>(layout_.hop);
         if (work_ == Work::Average) {
             group.powerSum.resize(static_cast<size_t>(outputs_));
-            if (average_ == SpectrumAverage::Median)
+            if (average_ == SpectrumAverage::Median) {
                 group.blockPowers.resize(static_cast<size_t>(outputs_) * group.count * bins);
+                group.blockExponents.assign(static_cast<size_t>(outputs_) * group.count, 0);
+            }
             for (int o = 0; o < outputs_; ++o) {
                 std::vector<double>& sum = group.powerSum[o];
                 sum.assign(static_cast<size_t>(bins), 0.0);
@@ -343,7 +347,7 @@ private:
                         analyzer.addPowers(block, sum.data());
                         continue;
                     }
-                    // The block's powers alone, a huge block's scaled back.
+                    // The block's powers alone, a huge block's scaled.
                     std::vector<double>& power = scaled.power;
                     std::fill(power.begin(), power.end(), 0.0);
                     if (exponent == 0) {
@@ -351,15 +355,20 @@ private:
                     } else {
                         scaleBlock(block, size, exponent, scaled.samples.data());
                         analyzer.addPowers(scaled.samples.data(), power.data());
-                        for (int k = 0; k < bins; ++k) power[k] = ldexp(power[k], 2 * exponent);
                     }
+                    if (average_ == SpectrumAverage::Median) {
+                        const size_t index = static_cast<size_t>(o) * group.count + b;
+                        float* to = group.blockPowers.data() + index * bins;
+                        for (int k = 0; k < bins; ++k) to[k] = static_cast<float>(power[k]);
+                        group.blockExponents[index] = exponent;
+                        continue;
+                    }
+                    if (exponent != 0)
+                        for (int k = 0; k < bins; ++k) power[k] = ldexp(power[k], 2 * exponent);
                     if (average_ == SpectrumAverage::Mean) {
                         for (int k = 0; k < bins; ++k) sum[k] += power[k];
-                    } else if (average_ == SpectrumAverage::Max) {
-                        for (int k = 0; k < bins; ++k) sum[k] = std::max(sum[k], power[k]);
                     } else {
-                        float* to = group.blockPowers.data() + (static_cast<size_t>(o) * group.count + b) * bins;
-                        for (int k = 0; k < bins; ++k) to[k] = static_cast<float>(power[k]);
+                        for (int k = 0; k < bins; ++k) sum[k] = std::max(sum[k], power[k]);
                     }
                 }
             }
@@ -469,6 +478,7 @@ RunResult averageSpectrum(SampleSource& source, const BlockLayout& layout, int t
     const size_t bins = static_cast<size_t>(layout.bins);
     out.power.assign(static_cast<size_t>(outputs), std::vector<double>(bins, 0.0));
     std::vector<std::vector<float>> blockPowers(average == SpectrumAverage::Median ? outputs : 0);
+    std::vector<std::vector<int>> blockExponents(blockPowers.size());
     Pipeline pipeline(source, layout, Work::Average, threads, nullptr);
     pipeline.setAverage(average);
     RunResult result = pipeline.run(progress, [&](const Group& group) {
@@ -482,6 +492,8 @@ RunResult averageSpectrum(SampleSource& source, const BlockLayout& layout, int t
             } else {
                 const float* from = group.blockPowers.data() + static_cast<size_t>(o) * group.count * bins;
                 blockPowers[o].insert(blockPowers[o].end(), from, from + static_cast<size_t>(group.count) * bins);
+                const int* exponents = group.blockExponents.data() + static_cast<size_t>(o) * group.count;
+                blockExponents[o].insert(blockExponents[o].end(), exponents, exponents + group.count);
             }
         }
     });
@@ -493,10 +505,12 @@ RunResult averageSpectrum(SampleSource& source, const BlockLayout& layout, int t
         // An even count's median is the mean of the middle two, as numpy's.
         const size_t blocks = static_cast<size_t>(result.blocks), middle = blocks / 2;
         const double bias = medianBias(result.blocks);
-        std::vector<float> column(blocks);
+        std::vector<double> column(blocks);
         for (int o = 0; o < outputs; ++o) {
+            const std::vector<int>& exponents = blockExponents[o];
             for (size_t k = 0; k < bins; ++k) {
-                for (size_t b = 0; b < blocks; ++b) column[b] = blockPowers[o][b * bins + k];
+                for (size_t b = 0; b < blocks; ++b)
+                    column[b] = ldexp(static_cast<double>(blockPowers[o][b * bins + k]), 2 * exponents[b]);
                 std::nth_element(column.begin(), column.begin() + middle, column.end());
                 double median = column[middle];
                 if (blocks % 2 == 0)
@@ -504,6 +518,7 @@ RunResult averageSpectrum(SampleSource& source, const BlockLayout& layout, int t
                 out.power[o][k] = median / bias;
             }
             std::vector<float>().swap(blockPowers[o]);
+            std::vector<int>().swap(blockExponents[o]);
         }
     }
     return result;

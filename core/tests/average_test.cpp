@@ -69,6 +69,9 @@ TEST(AverageSpectrum, MeanMedianAndMaximumOfKnownBlocks) {
         {{0.5}, 0.25, 0.25, 0.25},
         {{0.1, 0.2, 0.3, 0.4}, (0.01 + 0.04 + 0.09 + 0.16) / 4, (0.04 + 0.09) / 2 / medianBias(4), 0.16},
         {{0.3, 0.01, 0.2, 0.05, 0.4}, (0.09 + 0.0001 + 0.04 + 0.0025 + 0.16) / 5, 0.04 / medianBias(5), 0.16},
+        // Beyond the range of a float's square: the median and the largest
+        // are 2^140 and 2^150 all the same.
+        {{0x1p70, 0x1p75, 0.5}, (0x1p140 + 0x1p150 + 0.25) / 3, 0x1p140 / medianBias(3), 0x1p150},
     };
     for (const auto& c : cases) {
         for (const auto& [average, want] : {std::pair{SpectrumAverage::Mean, c.mean},
