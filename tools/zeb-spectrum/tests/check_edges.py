@@ -353,6 +353,13 @@ def check_averages(work):
         # The burst stands out in the max alone.
         bin5k = int(round(5000 / (rate / n)))
         check(10 * np.log10(peak[bin5k] / median[bin5k]) > 20, "%s: the fixture's burst is lost" % what)
+    # A median that would keep more than 4 GB of block spectra is refused
+    # before anything is read: 20 s at 48 kHz, order 18 and hop 16 is 23 GB.
+    scipy.io.wavfile.write("ten.wav", 48000, np.zeros(20 * 48000, dtype=np.int16))
+    result = run(["--average", "median", "--order", "18", "--hop", "16", "-o", "ten.png", "ten.wav"], expect=2)
+    check("--average median keeps every block's spectrum" in result.stderr and "at most 4 GB" in result.stderr and
+          not os.path.exists("ten.png"), "a median too large: %r" % result.stderr)
+    run(["--average", "max", "--order", "18", "--hop", "16384", "-o", "ten.png", "-q", "ten.wav"])
     result = run(["-m", "spectrogram", "--average", "max", "n.wav"], expect=2)
     check("--average chooses how spectrum mode averages" in result.stderr, result.stderr)
 
