@@ -26,6 +26,9 @@ struct AudioInfo {
     // The largest sample the format holds, as read (32767/32768 for 16-bit
     // PCM; 1 for float and what has no fixed largest code).
     float fullScale = 1.0f;
+    // Made by the program (the tool's demo signal), not read: its tones are
+    // specified by level, and their sum passing 1 is no fault of a recording.
+    bool computed = false;
 };
 
 // Which channels are analysed.

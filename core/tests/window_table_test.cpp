@@ -47,8 +47,8 @@ TEST_P(WindowRows, ResponseFallsToHalfWithinTheMainLobe) {
     ASSERT_TRUE(window);
     EXPECT_DOUBLE_EQ(window->response(0.0), 1.0);
     // 6 dB down is inside the main lobe, and the lobe ends in a zero.
-    EXPECT_GT(window->sixDbBins() / 2, 0.4);
-    EXPECT_LT(window->sixDbBins() / 2, window->mainLobeBins());
+    EXPECT_GT(window->response(0.4), 0.5) << GetParam().name;
+    EXPECT_LT(window->response(0.95 * window->mainLobeBins()), 0.5) << GetParam().name;
     EXPECT_LT(window->response(window->mainLobeBins()), 0.02) << GetParam().name;
 }
 
@@ -109,7 +109,7 @@ std::vector<double> bartlett(double, int n) {
 
 TEST(WindowTable, AWindowIsAddedAsOneRow) {
     std::vector<WindowRow> rows(windowTable().begin(), windowTable().end());
-    rows.push_back({"bartlett", "Bartlett", "bartlett", {}, bartlett, [](double) { return 2.0; }, 0.0});
+    rows.push_back({"bartlett", "Bartlett", "bartlett", {}, bartlett, [](double) { return 2.0; }});
     const WindowTable table(rows);
     EXPECT_EQ(windowNames(table),
               "hann, hamming, blackman, blackman-harris, flattop, rect, kaiser[:BETA] or bartlett");
@@ -128,10 +128,9 @@ TEST(WindowTable, AWindowIsAddedAsOneRow) {
     ASSERT_TRUE(window);
     EXPECT_EQ(window->name(), "bartlett");
     EXPECT_EQ(window->mainLobeBins(), 2.0);
-    // Its 6 dB width, measured from its response: 1.77 bins at the centre
-    // of a bin, wider for a tone between bins.
-    EXPECT_GT(window->sixDbBins(), 1.7);
-    EXPECT_LT(window->sixDbBins(), 2.6);
+    // Its response, from its coefficients: 6 dB down 0.886 bins out (the
+    // square of a sinc of half the argument).
+    EXPECT_NEAR(window->response(0.886), 0.5, 0.01);
     EXPECT_NEAR(window->response(2.0), 0.0, 1e-3);
 }
 

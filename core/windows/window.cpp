@@ -5,9 +5,8 @@
 
 void Window::Free::operator()(float* p) const { zebFree(p); }
 
-Window::Window(std::string name, const float* values, int length, double mainLobeBins, double sixDbBins)
-    : name_(std::move(name)), length_(length), values_(zebsMalloc(length)), mainLobeBins_(mainLobeBins),
-      sixDbBins_(sixDbBins) {
+Window::Window(std::string name, const float* values, int length, double mainLobeBins)
+    : name_(std::move(name)), length_(length), values_(zebsMalloc(length)), mainLobeBins_(mainLobeBins) {
     if (!values_) return;
     zebsbCopy(values, values_.get(), length);
     for (int k = 0; k < length; ++k) {

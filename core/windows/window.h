@@ -9,10 +9,9 @@
 
 class Window {
 public:
-    // values: length samples; mainLobeBins: the main lobe's half-width,
-    // sixDbBins: its full width 6 dB down, in bins of an FFT as long as the
-    // window.
-    Window(std::string name, const float* values, int length, double mainLobeBins, double sixDbBins);
+    // values: length samples; mainLobeBins: the main lobe's half-width, in
+    // bins of an FFT as long as the window.
+    Window(std::string name, const float* values, int length, double mainLobeBins);
 
     const std::string& name() const { return name_; }
     int length() const { return length_; }
@@ -20,11 +19,11 @@ public:
     double sum() const { return sum_; }
     double squareSum() const { return squareSum_; }
     double mainLobeBins() const { return mainLobeBins_; }
-    double sixDbBins() const { return sixDbBins_; }
     bool ok() const { return values_ != nullptr; }
     // The transform's magnitude `bins` bins (of a window-long FFT) from its
     // centre, relative to the centre's: how much of a tone a bin that far
-    // from it shows.
+    // from it shows. A sum over the whole window: for checks, not for a
+    // loop over bins (the peak search tabulates the response once).
     double response(double bins) const;
 
 private:
@@ -35,5 +34,5 @@ private:
     int length_;
     std::unique_ptr<float, Free> values_;
     double sum_ = 0.0, squareSum_ = 0.0;
-    double mainLobeBins_, sixDbBins_;
+    double mainLobeBins_;
 };

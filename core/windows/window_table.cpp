@@ -70,23 +70,22 @@ std::vector<double> libraryHann(double, int n) {
 constexpr WindowRow kRows[] = {
     // The lobe reaches the transform's first zeros two bins out and is two
     // bins wide 6 dB down.
-    {"hann", "Hann", "hann", {}, libraryHann, [](double) { return 2.0; }, 2.0},
+    {"hann", "Hann", "hann", {}, libraryHann, [](double) { return 2.0; }},
     {"hamming", "Hamming", "hamming", {},
-     [](double, int n) { return cosineSum({0.54, 0.46}, n); }, [](double) { return 2.0; }, 0.0},
+     [](double, int n) { return cosineSum({0.54, 0.46}, n); }, [](double) { return 2.0; }},
     {"blackman", "Blackman", "blackman", {},
-     [](double, int n) { return cosineSum({0.42, 0.5, 0.08}, n); }, [](double) { return 3.0; }, 0.0},
+     [](double, int n) { return cosineSum({0.42, 0.5, 0.08}, n); }, [](double) { return 3.0; }},
     {"blackman-harris", "Blackman-Harris", "blackmanharris", {},
      [](double, int n) { return cosineSum({0.35875, 0.48829, 0.14128, 0.01168}, n); },
-     [](double) { return 4.0; }, 0.0},
+     [](double) { return 4.0; }},
     {"flattop", "flat-top", "flattop", {},
      [](double, int n) { return cosineSum({0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368}, n); },
-     [](double) { return 5.0; }, 0.0},
+     [](double) { return 5.0; }},
     {"rect", "rectangular", "boxcar", {},
-     [](double, int n) { return std::vector<double>(static_cast<size_t>(n), 1.0); }, [](double) { return 1.0; },
-     0.0},
+     [](double, int n) { return std::vector<double>(static_cast<size_t>(n), 1.0); }, [](double) { return 1.0; }},
     // 8.6: about Blackman's main lobe and sidelobes.
     {"kaiser", "Kaiser", "kaiser", {"BETA", "beta", 8.6, 0.0, 100.0}, kaiser,
-     [](double beta) { return sqrt(1.0 + beta * beta / (kPi * kPi)); }, 0.0},
+     [](double beta) { return sqrt(1.0 + beta * beta / (kPi * kPi)); }},
 };
 
 std::string formatted(const char* format, double value) {
@@ -186,55 +185,11 @@ WindowSums windowSums(const std::vector<float>& coefficients) {
 
 double mainLobeBins(const WindowChoice& choice) { return choice.row->mainLobeBins(choice.parameter); }
 
-namespace {
-
-// The 6 dB width from the window's own transform: its magnitude falls
-// steadily from the centre to the first zero. A lone tone between bins
-// looks wider than that in the bins it falls on: the width the peak search
-// measures there (6 dB below the tone, interpolated between bins) is its
-// measure of one tone.
-double measuredSixDbBins(const Window& probe, double lobe) {
-    double lo = 0.0, hi = lobe;
-    for (int i = 0; i < 30; ++i) {
-        const double mid = (lo + hi) / 2.0;
-        (probe.response(mid) > 0.5 ? lo : hi) = mid;
-    }
-    double width = lo + hi;
-    for (double offset = 0.05; offset <= 0.5 + 1e-9; offset += 0.05) {
-        const auto level = [&](int j) { return 20.0 * log10(std::max(probe.response(fabs(j - offset)), 1e-12)); };
-        double edges[2];
-        for (int side = 0; side < 2; ++side) {
-            const int step = side == 0 ? -1 : 1;
-            double previous = 0.0;
-            edges[side] = 0.0;
-            for (int j = step; std::abs(j) <= 3 * lobe + 1; j += step) {
-                const double now = level(j);
-                if (now <= -6.0) {
-                    edges[side] = (j - step) + step * (previous + 6.0) / (previous - now);
-                    break;
-                }
-                previous = now;
-            }
-        }
-        width = std::max(width, edges[1] - edges[0]);
-    }
-    return width;
-}
-
-}  // namespace
-
 std::unique_ptr<Window> makeWindow(const WindowChoice& choice, int length) {
     const std::vector<double> coefficients = windowCoefficients(choice, length);
     if (coefficients.empty()) return nullptr;
     const std::vector<float> values(coefficients.begin(), coefficients.end());
-    const double lobe = mainLobeBins(choice);
-    double sixDb = choice.row->sixDbBins;
-    if (sixDb <= 0.0) {
-        const Window probe(choice.name(), values.data(), length, lobe, 2.0);
-        if (!probe.ok()) return nullptr;
-        sixDb = measuredSixDbBins(probe, lobe);
-    }
-    auto window = std::make_unique<Window>(choice.name(), values.data(), length, lobe, sixDb);
+    auto window = std::make_unique<Window>(choice.name(), values.data(), length, mainLobeBins(choice));
     if (!window->ok()) window.reset();
     return window;
 }

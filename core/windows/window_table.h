@@ -31,9 +31,6 @@ struct WindowRow {
     // Half the width of the main lobe in bins (from the peak to its first
     // zero): tones closer than about twice this merge into one.
     double (*mainLobeBins)(double parameter);
-    // The main lobe's full width 6 dB down in bins where it is known in
-    // closed form; 0: measured from the window's response.
-    double sixDbBins;
 };
 
 using WindowTable = std::span<const WindowRow>;

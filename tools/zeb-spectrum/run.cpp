@@ -77,7 +77,7 @@ void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
     }
     for (size_t o = 0; o < result.damage.size(); ++o) {
         const Damage& damage = result.damage[o];
-        if (damage.overCount == 0) continue;
+        if (damage.overCount == 0 || run.info.computed) continue;
         const std::string where = run.streams.size() > 1 ? " of " + run.streams[o] : "";
         notes.warn(count(damage.overCount, "sample", "samples") + where +
                    " beyond full scale (|x| > 1), the first at frame " + std::to_string(damage.overFirstFrame) +

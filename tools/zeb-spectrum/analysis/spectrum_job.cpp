@@ -10,37 +10,39 @@
 #include <vector>
 
 #include "csv_tables.h"
-#include "peaks.h"
+#include "peak_search.h"
 #include "progress.h"
 #include "spectrum_plot.h"
 #include "spectrum_report.h"
 
 namespace {
 
-// "1.00 kHz  -6.0 dBFS" beside a peak's dot, after the stream's name when
-// there are several.
+using zeb::peaks::Peak;
+using zeb::peaks::PeakKind;
+
+// "1.00 kHz  -6.0 dBFS" beside a tone's dot, "band 150.4 Hz  -30.1 dBFS"
+// beside a band's mark, "+ harmonics 2-12" after a series' fundamental;
+// after the stream's name when there are several.
 std::string peakLabel(const Peak& peak, const std::string& prefix) {
-    char text[160];
+    char text[200];
+    const char* kind = peak.kind == PeakKind::Band ? "band " : "";
     if (peak.frequency < 1000.0)
-        snprintf(text, sizeof text, "%s%.1f Hz  %s dBFS", prefix.c_str(), peak.frequency,
+        snprintf(text, sizeof text, "%s%s%.1f Hz  %s dBFS", prefix.c_str(), kind, peak.frequency,
                  levelText(peak.level, 1).c_str());
     else
-        snprintf(text, sizeof text, "%s%.2f kHz  %s dBFS", prefix.c_str(), peak.frequency / 1000.0,
+        snprintf(text, sizeof text, "%s%s%.2f kHz  %s dBFS", prefix.c_str(), kind, peak.frequency / 1000.0,
                  levelText(peak.level, 1).c_str());
-    return text;
+    std::string label = text;
+    if (!peak.harmonicNumbers.empty()) label += "  + harmonics " + zeb::peaks::harmonicRuns(peak.harmonicNumbers);
+    return label;
 }
 
-LobeShape lobeShape(const Run& run, const RunResult& result) {
-    // A window shorter than the FFT spreads a tone over more of its bins.
-    const std::shared_ptr<const Window> window = result.window;
-    const double stretch = static_cast<double>(run.layout.size) / window->length();
-    LobeShape shape;
-    shape.enbw = run.layout.size * window->squareSum() / (window->sum() * window->sum());
-    shape.halfWidth = window->mainLobeBins() * stretch;
-    shape.sixDbWidth = window->sixDbBins() * stretch;
-    shape.response = [window, stretch](double bins) { return window->response(bins / stretch); };
-    shape.fromResponse = run.options.window.row->sixDbBins <= 0.0;
-    return shape;
+// The window as the analysis applied it, tabulated once for the peak
+// searches of every stream.
+zeb::peaks::WindowResponse windowResponse(const Run& run, const RunResult& result) {
+    const Window& window = *result.window;
+    return zeb::peaks::WindowResponse(std::vector<double>(window.values(), window.values() + window.length()),
+                                      run.layout.size);
 }
 
 // "Welch, 12 blocks", "median of 12 blocks", "peak hold of 12 blocks".
@@ -98,16 +100,10 @@ int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& no
     const int shown = run.lastBin - run.firstBin + 1;
     std::unique_ptr<float, decltype(&zebFree)> levels(zebsMalloc(bins * streams), zebFree);
     if (!levels) return fail("zeb-spectrum", "out of memory");
-    std::vector<double> medians(static_cast<size_t>(streams));
     double loudest = -1e30;
     for (int o = 0; o < streams; ++o) {
         float* level = levels.get() + static_cast<size_t>(o) * bins;
         powersToDecibels(spectrum.power[o].data(), level, bins);
-        // Peaks count when they stand well clear of the typical level, so
-        // that the ripple of noise is not listed.
-        std::vector<float> sorted(level + run.firstBin, level + run.firstBin + shown);
-        std::nth_element(sorted.begin(), sorted.begin() + shown / 2, sorted.end());
-        medians[o] = sorted[shown / 2];
         toScale(run, offset, level, 0, bins);
         loudest = std::max<double>(loudest, zebsMax(level + run.firstBin, shown));
     }
@@ -115,16 +111,21 @@ int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& no
     const bool silent = run.silence != nullptr && run.silence->allZero();
     const double top = scaleTop(options, loudest, silent, run, offset);
     const double bottom = top - options.range;
-    const LobeShape shape = lobeShape(run, result);
-    const double lobeHz = shape.halfWidth * run.binHz;
-    const std::string unit = levelShortUnit(run.density);
+    // The peaks of the whole spectrum, those in the band shown listed.
+    const zeb::peaks::WindowResponse response = windowResponse(run, result);
+    zeb::peaks::SearchSettings settings;
+    settings.binHz = run.binHz;
+    settings.prominenceDb = options.prominence;
+    settings.clearanceDb = kPeakClearance;
+    settings.count = options.peaks;
+    settings.fmin = run.fmin;
+    settings.fmax = run.fmax;
+    const double resolutionHz = response.resolutionBins(options.prominence) * run.binHz;
 
     SpectrumPlot plot;
     std::vector<std::vector<Peak>> peaks(static_cast<size_t>(streams));
     for (int o = 0; o < streams; ++o) {
         const float* level = levels.get() + static_cast<size_t>(o) * bins;
-        // The tones' levels are dBFS whatever the scale shown.
-        const double minLevel = std::max(bottom - offset.interior, medians[o] + kPeakClearance);
         SpectrumCurve curve;
         curve.name = overlay == nullptr ? run.streams[o]
                      : streams > 1      ? run.name + ": " + run.streams[o]
@@ -136,18 +137,30 @@ int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& no
         curve.levels.assign(level + drawFirst, level + drawLast + 1);
         curve.firstBinHz = drawFirst * run.binHz;
         curve.binHz = run.binHz;
-        peaks[o] = findPeaks(spectrum.power[o], run.firstBin, run.lastBin, run.binHz, shape, minLevel, options.peaks);
-        for (size_t i = 0; i < peaks[o].size(); ++i) {
-            const Peak& peak = peaks[o][i];
-            if (peak.merged)
-                notes.warn("peak " + std::to_string(i + 1) + (streams > 1 ? " of " + run.streams[o] : "") +
-                           formatted(" (%.1f Hz) is wider than one tone: tones closer than the main lobe "
-                                     "(%.1f Hz) may be merged into it, at a wrong level; a higher --order "
-                                     "separates them",
-                                     peak.frequency, lobeHz));
-            // On a density plot the dot sits on the curve; the label gives the tone.
-            curve.peaks.push_back({peak.frequency, run.density ? level[peak.bin] : peak.level,
-                                   peakLabel(peak, streams > 1 ? curve.name + ": " : "")});
+        const zeb::peaks::SearchResult found =
+            options.peaks > 0 ? zeb::peaks::searchPeaks(spectrum.power[o], response, settings)
+                              : zeb::peaks::SearchResult{};
+        peaks[o] = found.peaks;
+        for (const Peak& peak : peaks[o]) {
+            // A tone's dot at its level (on a density plot on the curve, the
+            // label giving the tone); a band's mark on the curve.
+            PlotPeak mark;
+            mark.band = peak.kind == PeakKind::Band;
+            mark.frequency = mark.band ? peak.bin * run.binHz : peak.frequency;
+            mark.level = run.density || mark.band ? level[peak.bin] : peak.level;
+            mark.low = peak.low;
+            mark.high = peak.high;
+            mark.label = peakLabel(peak, streams > 1 ? curve.name + ": " : "");
+            curve.peaks.push_back(mark);
+            for (size_t h : peak.harmonics) {
+                const Peak& harmonic = found.harmonics[h];
+                if (harmonic.frequency < run.fmin || harmonic.frequency > run.fmax) continue;
+                PlotPeak dot;
+                dot.harmonic = true;
+                dot.frequency = harmonic.frequency;
+                dot.level = run.density ? level[harmonic.bin] : harmonic.level;
+                curve.peaks.push_back(dot);
+            }
         }
         plot.curves.push_back(std::move(curve));
     }
@@ -160,7 +173,7 @@ int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& no
         }
     }
 
-    if (!options.quiet) printSpectrumReport(run, result.blocks, plot, peaks, bottom, top, lobeHz);
+    if (!options.quiet) printSpectrumReport(run, result.blocks, plot, peaks, bottom, top, resolutionHz);
     if (csv != nullptr) writeSpectrumCsv(csv, run, levels.get(), streams);
     plot.title = !options.title.empty() ? options.title : run.name + " \xE2\x80\x94 averaged spectrum";
     plot.subtitle = run.subtitle(averageText(options.average, result.blocks));

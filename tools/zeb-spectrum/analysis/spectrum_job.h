@@ -9,7 +9,7 @@
 #include "run_notes.h"
 #include "spectrum_plot.h"
 
-constexpr double kPeakClearance = 20.0;  // dB above the median level
+constexpr double kPeakClearance = 20.0;  // dB above the whole spectrum's median level
 // The most the median's store of every block's powers may take.
 constexpr double kMostMedianBytes = 4e9;
 

@@ -49,6 +49,16 @@ struct Leader {
     double x0, y0, x1, y1;
 };
 
+// Whether two leader lines cross (meeting at an end is no crossing).
+bool leadersCross(const Leader& a, const Leader& b) {
+    const auto side = [](double px, double py, double qx, double qy, double rx, double ry) {
+        return (qx - px) * (ry - py) - (qy - py) * (rx - px);
+    };
+    const double d1 = side(b.x0, b.y0, b.x1, b.y1, a.x0, a.y0), d2 = side(b.x0, b.y0, b.x1, b.y1, a.x1, a.y1);
+    const double d3 = side(a.x0, a.y0, a.x1, a.y1, b.x0, b.y0), d4 = side(a.x0, a.y0, a.x1, a.y1, b.x1, b.y1);
+    return d1 * d2 < 0.0 && d3 * d4 < 0.0;
+}
+
 }  // namespace
 
 std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& labels, const Box& frame, double dotRadius,
@@ -87,6 +97,9 @@ std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& labels, con
                     if (segmentCrosses(l.x, l.y, nx, ny, t)) penalty += 1e5;
                 for (size_t j = 0; j < dots.size(); ++j)
                     if (j != i && segmentCrosses(l.x, l.y, nx, ny, dots[j])) penalty += 1e5;
+                // Crossed leader lines read as each other's: the last resort.
+                for (const Leader& s : leaders)
+                    if (leadersCross({l.x, l.y, nx, ny}, s)) penalty += 1e6;
             }
             for (size_t j = 0; j < labels.size(); ++j)
                 if (j != i && distanceToBox(labels[j].x, labels[j].y, box) < distance) {

@@ -1,7 +1,7 @@
 // Places the peak labels of a plot: each next to its dot, inside the frame,
 // clear of every other label, dot and leader line, with a leader line from
-// the dot when the label had to move away from it, and nearer its own dot
-// than any other where there is such a place.
+// the dot when the label had to move away from it (crossing no other leader
+// line), and nearer its own dot than any other where there is such a place.
 #pragma once
 
 #include <utility>

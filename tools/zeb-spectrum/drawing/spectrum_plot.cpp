@@ -26,7 +26,10 @@ struct Mark {
     double x, y;
     const PlotPeak* peak;
     size_t curve;
+    double low = 0.0, high = 0.0;  // a band's edges, in page pixels
 };
+
+constexpr double kHarmonicRadius = 2.5;
 
 void drawPeaks(cairo_t* cr, const PlotArea& area, const std::vector<Mark>& marks, bool several,
                const std::vector<Box>& keepClear, const std::vector<CurveTrace>& traces) {
@@ -54,13 +57,37 @@ void drawPeaks(cairo_t* cr, const PlotArea& area, const std::vector<Mark>& marks
         drawText(cr, place.box.left + kLabelPadding, place.box.bottom() - 4.0, marks[i].peak->label, 12.0,
                  Align::Left, true);
     }
-    // The dots last, so that no leader line crosses one.
+    // The marks last, so that no leader line crosses one: a tone's dot, a
+    // band's open diamond on the curve under a bar across the band.
     for (const Mark& m : marks) {
         const double* colour = several ? curveColour(m.curve) : kPeakDot;
         cairo_set_source_rgb(cr, colour[0], colour[1], colour[2]);
         cairo_new_path(cr);
-        cairo_arc(cr, m.x, m.y, kDotRadius, 0.0, 2.0 * M_PI);
-        cairo_fill(cr);
+        if (m.peak->band) {
+            const double r = kDotRadius + 1.0;
+            cairo_move_to(cr, m.x, m.y - r);
+            cairo_line_to(cr, m.x + r, m.y);
+            cairo_line_to(cr, m.x, m.y + r);
+            cairo_line_to(cr, m.x - r, m.y);
+            cairo_close_path(cr);
+            cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, colour[0], colour[1], colour[2]);
+            cairo_set_line_width(cr, 1.8);
+            cairo_stroke(cr);
+            const double y = m.y - r - 3.0;
+            cairo_set_line_width(cr, 1.2);
+            cairo_move_to(cr, m.low, y);
+            cairo_line_to(cr, m.high, y);
+            for (double x : {m.low, m.high}) {
+                cairo_move_to(cr, x, y - 3.0);
+                cairo_line_to(cr, x, y + 3.0);
+            }
+            cairo_stroke(cr);
+        } else {
+            cairo_arc(cr, m.x, m.y, kDotRadius, 0.0, 2.0 * M_PI);
+            cairo_fill(cr);
+        }
     }
 }
 
@@ -138,13 +165,27 @@ bool drawSpectrum(const SpectrumPlot& plot, ImageFormat format, FILE* file) {
     const Box legend{area.right() - legendWidth - 8.0, area.top + 4.0, legendWidth, 18.0 * plot.curves.size() + 6.0};
     if (several) keepClear.push_back(legend);
 
-    std::vector<Mark> marks;
+    std::vector<Mark> marks, harmonics;
     for (size_t c = 0; c < plot.curves.size(); ++c)
         for (const PlotPeak& peak : plot.curves[c].peaks) {
             const double y = area.bottom() - (peak.level - plot.bottom) / (plot.top - plot.bottom) * area.height;
-            marks.push_back({xOf(peak.frequency),
-                             std::clamp(y, area.top + kDotRadius + 1.0, area.bottom() - kDotRadius - 1.0), &peak, c});
+            Mark mark{xOf(peak.frequency), std::clamp(y, area.top + kDotRadius + 1.0, area.bottom() - kDotRadius - 1.0),
+                      &peak, c};
+            if (peak.band) {
+                mark.low = std::max(area.left, xOf(std::max(peak.low, plot.fmin)));
+                mark.high = std::min(area.right(), xOf(std::min(peak.high, plot.fmax)));
+            }
+            (peak.harmonic ? harmonics : marks).push_back(mark);
         }
+    // Harmonics: small dots, kept clear of the labels.
+    for (const Mark& h : harmonics) {
+        keepClear.push_back({h.x - kHarmonicRadius, h.y - kHarmonicRadius, 2 * kHarmonicRadius, 2 * kHarmonicRadius});
+        const double* colour = several ? curveColour(h.curve) : kPeakDot;
+        cairo_set_source_rgb(cr, colour[0], colour[1], colour[2]);
+        cairo_new_path(cr);
+        cairo_arc(cr, h.x, h.y, kHarmonicRadius, 0.0, 2.0 * M_PI);
+        cairo_fill(cr);
+    }
     // The strongest first, whichever curve it belongs to, gets the best place.
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.y < b.y; });
     drawPeaks(cr, area, marks, several, keepClear, traces);

@@ -15,8 +15,14 @@
 
 struct PlotPeak {
     double frequency = 0.0;  // Hz
-    double level = 0.0;      // where its dot sits, in the plot's unit
+    double level = 0.0;      // where its mark sits, in the plot's unit
     std::string label;       // e.g. "1.00 kHz  -6.0 dBFS"
+    // A band (wider than one tone): an open diamond on the curve, a bar
+    // from low to high Hz beneath it.
+    bool band = false;
+    double low = 0.0, high = 0.0;
+    // A harmonic of a listed tone: a small dot, no label.
+    bool harmonic = false;
 };
 
 struct SpectrumCurve {

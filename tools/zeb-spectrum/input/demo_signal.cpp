@@ -35,6 +35,7 @@ public:
         info_.frames = samples;
         info_.headerFrames = samples;
         info_.format = "built-in two-tone signal";
+        info_.computed = true;
     }
     const AudioInfo& info() const override { return info_; }
     int outputs() const override { return 1; }

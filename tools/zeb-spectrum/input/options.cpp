@@ -322,6 +322,9 @@ int parseOptions(int argc, char** argv, Options& options) {
          }},
         {nullptr, "--peaks", "N", "peaks listed and labelled in spectrum mode, 0 to 50 (default 5)",
          integerIn("--peaks", options.peaks, 0, 50, "")},
+        {nullptr, "--prominence", "DB",
+         "how far a peak stands above the higher of the valleys beside it, 1 to 60 (default 6)",
+         numberIn("--prominence", options.prominence, 1.0, 60.0, "dB")},
         {nullptr, "--average", "HOW",
          "spectrum mode's average of the blocks: mean (Welch), median (bias-corrected as scipy.signal.welch's "
          "average='median') or max (peak hold) (default mean)",

@@ -34,6 +34,7 @@ struct Options {
     std::string npy;                  // empty: no .npy
     int threads = 0;                  // 0: one per processor the process may run on
     int peaks = 5;                    // peaks listed in spectrum mode
+    double prominence = 6.0;          // dB a peak stands above its valleys
     bool quiet = false;
     bool verbose = false;             // -V: the library, the window's figures, the time taken
     Average average = Average::Mean;

@@ -8,8 +8,21 @@
 #include "spectrum_job.h"
 #include "terminal_chart.h"
 
+namespace {
+
+// What the list adds after a peak's level: its harmonics, or that it is a band.
+std::string peakNote(const zeb::peaks::Peak& peak) {
+    if (peak.kind == zeb::peaks::PeakKind::Band)
+        return formatted("  band %.1f\xE2\x80\x93%.1f Hz, wider than one tone (the band's power)", peak.low, peak.high);
+    if (!peak.harmonicNumbers.empty()) return "  and harmonics " + zeb::peaks::harmonicRuns(peak.harmonicNumbers);
+    return "";
+}
+
+}  // namespace
+
 void printSpectrumReport(const Run& run, int64_t blocks, const SpectrumPlot& plot,
-                         const std::vector<std::vector<Peak>>& peaks, double bottom, double top, double lobeHz) {
+                         const std::vector<std::vector<zeb::peaks::Peak>>& peaks, double bottom, double top,
+                         double resolutionHz) {
     const Options& options = run.options;
     const int streams = static_cast<int>(plot.curves.size());
     const int shown = run.lastBin - run.firstBin + 1;
@@ -35,12 +48,13 @@ void printSpectrumReport(const Run& run, int64_t blocks, const SpectrumPlot& plo
                            run.binHz, run.firstBin, unit);
         if (!peaks[o].empty()) {
             fprintf(run.report, "\nstrongest peaks%s (%.2f Hz per bin; tones closer than %.1f Hz merge into one):\n",
-                    which.c_str(), run.binHz, lobeHz);
+                    which.c_str(), run.binHz, resolutionHz);
             for (size_t i = 0; i < peaks[o].size(); ++i)
                 fprintf(run.report, "%4zu %12.1f Hz %9s dBFS%s\n", i + 1, peaks[o][i].frequency,
-                        levelText(peaks[o][i].level, 2).c_str(), peaks[o][i].merged ? "  wider than one tone" : "");
+                        levelText(peaks[o][i].level, 2).c_str(), peakNote(peaks[o][i]).c_str());
         } else {
-            fprintf(run.report, "\nno peaks%s %.0f dB above the median level\n", which.c_str(), kPeakClearance);
+            fprintf(run.report, "\nno peaks%s standing %g dB out and %.0f dB above the median level\n",
+                    which.c_str(), options.prominence, kPeakClearance);
         }
     }
 }

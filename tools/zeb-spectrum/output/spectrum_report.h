@@ -6,9 +6,10 @@
 
 #include <vector>
 
-#include "peaks.h"
+#include "peak_search.h"
 #include "run.h"
 #include "spectrum_plot.h"
 
 void printSpectrumReport(const Run& run, int64_t blocks, const SpectrumPlot& plot,
-                         const std::vector<std::vector<Peak>>& peaks, double bottom, double top, double lobeHz);
+                         const std::vector<std::vector<zeb::peaks::Peak>>& peaks, double bottom, double top,
+                         double resolutionHz);

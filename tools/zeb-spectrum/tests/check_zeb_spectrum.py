@@ -177,6 +177,9 @@ def check_demo(work):
     check_tones(result.stdout, [(0.11 * rate, 0.0), (0.27 * rate, 20 * math.log10(0.3))], rate / n, "demo")
     check(png_size("demo.png") == (1200, 620), "demo.png is not a 1200x620 PNG")
     check("HalvoZEB 4.5" in result.stdout, "the demo names the library")
+    # Its tones are specified by level; their sum passing 1 is not a damaged
+    # recording, so a first run says nothing about full scale.
+    check("warning" not in result.stdout + result.stderr, "the demo warns: " + result.stderr.strip())
 
     # The same signal, generated here: two tones and a fixed noise.
     state = 0x2545F491
@@ -688,24 +691,28 @@ def check_unknown_length(work):
 
 
 def check_close_tones(work):
-    """The peak list states its resolution and flags a peak that two tones
-    closer than the main lobe have merged into."""
+    """The peak list states its resolution (the closest two equal tones may
+    lie and each stand 6 dB above the dip between them: three bins with
+    Hann) and lists a maximum that two tones closer than that have merged
+    into as a band, with the band's power."""
     rate = 48000
     t = np.arange(2 * rate) / rate
-    write_float_wav("close.wav", rate, 0.4 * np.sin(2 * np.pi * 1000 * t) + 0.4 * np.sin(2 * np.pi * 1070 * t))
+    write_float_wav("close.wav", rate, 0.4 * np.sin(2 * np.pi * 1000 * t) + 0.3 * np.sin(2 * np.pi * 1070 * t))
     write_float_wav("single.wav", rate, 0.4 * np.sin(2 * np.pi * 1000 * t))
     result = run(["close.wav"])
-    check("(46.88 Hz per bin; tones closer than 93.8 Hz merge into one)" in result.stdout,
+    check("(46.88 Hz per bin; tones closer than 140.6 Hz merge into one)" in result.stdout,
           "the peak list does not state its resolution")
     rows = peak_tables(result.stdout).get("", [])
     check(rows and rows[0][2], "the merged peak is not flagged: %s" % rows)
-    check_warned(result, "is wider than one tone", "close.wav")
+    check(rows and "band " in result.stdout and abs(rows[0][1] - 10 * math.log10(0.16 + 0.09)) < 1.5,
+          "the merged peak's band level: %s, the tones' power together %.2f dBFS" % (
+              rows, 10 * math.log10(0.16 + 0.09)))
     result = run(["single.wav"])
     check(not any(r[2] for r in peak_tables(result.stdout).get("", [])), "a single tone is flagged as merged")
     check_unwarned(result, "single.wav")
     # With a main lobe narrower than their distance, both are found.
     result = run(["close.wav", "--order", "13"])
-    check_tones(result.stdout, [(1000, 20 * math.log10(0.4)), (1070, 20 * math.log10(0.4))], rate / 8192, "order 13")
+    check_tones(result.stdout, [(1000, 20 * math.log10(0.4)), (1070, 20 * math.log10(0.3))], rate / 8192, "order 13")
     check_unwarned(result, "close.wav, order 13")
 
 

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -301,6 +302,41 @@ void labelPlacement() {
     }
 }
 
+// Whether segments ab and cd cross (sharing an end point is no crossing).
+bool segmentsCross(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+    const auto side = [](double px, double py, double qx, double qy, double rx, double ry) {
+        return (qx - px) * (ry - py) - (qy - py) * (rx - px);
+    };
+    const double d1 = side(cx, cy, dx, dy, ax, ay), d2 = side(cx, cy, dx, dy, bx, by);
+    const double d3 = side(ax, ay, bx, by, cx, cy), d4 = side(ax, ay, bx, by, dx, dy);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+void leaderLinesNeverCross() {
+    // Eight peaks within 2 kHz of a 20 kHz axis 1074 px wide (a chord
+    // progression with its harmonics): about 110 px for eight labels.
+    const Box frame{92, 74, 1070, 480};
+    std::mt19937 random(2021);
+    std::uniform_real_distribution<double> spread(0.0, 1.0);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<LabelRequest> requests;
+        const double left = frame.left + 40 + spread(random) * (frame.width - 200);
+        for (int i = 0; i < 8; ++i)
+            requests.push_back({left + spread(random) * 110, frame.top + 20 + spread(random) * (trial % 2 ? 120 : 400),
+                                110.0 + 40 * spread(random), 16.0});
+        std::sort(requests.begin(), requests.end(), [](const LabelRequest& a, const LabelRequest& b) { return a.y < b.y; });
+        const std::vector<LabelPlace> places = placeLabels(requests, frame, 5.0, 3.0);
+        for (size_t i = 0; i < places.size(); ++i) {
+            check(places[i].placed, text("trial %g: label %g not placed", trial, i));
+            for (size_t j = 0; j < i; ++j)
+                if (places[i].leader && places[j].leader)
+                    check(!segmentsCross(requests[i].x, requests[i].y, places[i].leaderX, places[i].leaderY,
+                                         requests[j].x, requests[j].y, places[j].leaderX, places[j].leaderY),
+                          text("trial %g: the leaders of labels %g and %g cross", trial, j, i));
+        }
+    }
+}
+
 void npyFile() {
     FILE* file = tmpfile();
     NpyWriter writer;
@@ -403,6 +439,7 @@ int main() {
     frequencyAxes();
     binsBehindPixels();
     labelPlacement();
+    leaderLinesNeverCross();
     npyFile();
     spectrogramCsvSize();
     if (failures > 0) {
