@@ -2,6 +2,7 @@
 // (halvozeb/__init__.py) turns keywords and dtypes into these calls.
 #include <pybind11/pybind11.h>
 
+#include "archive/archive_binding.h"
 #include "transforms.h"
 #include "vectors.h"
 
@@ -14,4 +15,5 @@ PYBIND11_MODULE(_core, m) {
   halvozeb::registerVectors(m);
   halvozeb::registerTransforms(m);
   halvozeb::registerWindows(m);
+  halvozeb::registerArchive(m);
 }
