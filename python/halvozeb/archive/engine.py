@@ -5,6 +5,7 @@ runners return the seconds from the first task's submission to the last
 result (the cluster's start left out)."""
 
 import os
+import tempfile
 import time
 
 from .compute import compute_stretch
@@ -34,6 +35,7 @@ def run_on_dask(stretches, params, on_result, workers=None, scheduler=None, conn
     from distributed import Client, LocalCluster, as_completed
 
     cluster = None
+    scratch = None
     if scheduler:
         try:
             client = Client(scheduler, timeout=connect_timeout)
@@ -41,9 +43,12 @@ def run_on_dask(stretches, params, on_result, workers=None, scheduler=None, conn
             raise ClusterError("cannot reach the scheduler at %s within %g s (%s)"
                                % (scheduler, connect_timeout, error)) from None
     else:
+        # The workers' scratch space is this run's own: a shared one keeps the
+        # lock files of killed runs, which the next run's workers report.
+        scratch = tempfile.TemporaryDirectory(prefix="zeb-archive-")
         cluster = LocalCluster(n_workers=workers or default_workers(), threads_per_worker=1, processes=True,
                                host="127.0.0.1", dashboard_address=None, memory_limit=0,
-                               silence_logs=logging.ERROR)
+                               silence_logs=logging.ERROR, local_directory=scratch.name)
         client = Client(cluster)
     try:
         began = time.perf_counter()
@@ -62,3 +67,5 @@ def run_on_dask(stretches, params, on_result, workers=None, scheduler=None, conn
         client.close()
         if cluster is not None:
             cluster.close()
+        if scratch is not None:
+            scratch.cleanup()
