@@ -135,14 +135,22 @@ void timeBatch(benchmark::State& state, Batch& batch, int64_t items, Op&& op) {
     state.counters["ops_per_iteration"] = static_cast<double>(batch.count());
 }
 
+// Tier 5 with its SSE2 kernels, where the processor would bind the wide
+// (AVX2) ones: timed beside "tier5" (the kernels the processor gets).
+constexpr int kTier5Sse2 = 55;
+bool g_wide = false;
+
 bool bindTier(benchmark::State& state, int tier) {
     if (tier < 0) return true;
-    if (zebTestBindTier(tier) == 1) return true;
+    const bool sse2 = tier == kTier5Sse2;
+    if (zebTestSetWidePath(sse2 ? 0 : 1) != 1) zebTestSetWidePath(0);
+    if (zebTestBindTier(sse2 ? 5 : tier) == 1) return true;
     state.SkipWithError("tier cannot be bound");
     return false;
 }
 
 std::string contenderName(int tier, const char* peer) {
+    if (tier == kTier5Sse2) return "tier5_sse2";
     return tier >= 0 ? "tier" + std::to_string(tier) : std::string(peer);
 }
 
@@ -182,6 +190,7 @@ template <typename Setup, typename Fill, typename MakeOurs, typename... Peers>
 void group(const std::string& name, const std::vector<int64_t>& sizes, Setup setup, Fill fill,
            MakeOurs makeOurs, Peers... peers) {
     for (int tier : g_tiers) add(name, tier, nullptr, sizes, setup, fill, makeOurs);
+    if (g_wide) add(name, kTier5Sse2, nullptr, sizes, setup, fill, makeOurs);
     (add(name, -1, peers.first, sizes, setup, fill, peers.second), ...);
 }
 
@@ -380,8 +389,10 @@ void registerFft() {
             float* p = at<float>(block, l, 0);
             for (int64_t i = 0; i < 2 * count; ++i) p[i] = random.uniform(-1.0f, 1.0f);
         };
-        for (int tier : g_tiers) {
-            const std::string name = "zebcFft/tier" + std::to_string(tier);
+        std::vector<int> contenders = g_tiers;
+        if (g_wide) contenders.push_back(kTier5Sse2);
+        for (int tier : contenders) {
+            const std::string name = "zebcFft/" + contenderName(tier, nullptr);
             benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
                 if (!bindTier(state, tier)) return;
                 zebcFft(nullptr, static_cast<int32_t>(order), FFT_INIT);
@@ -513,6 +524,9 @@ void registerElementary() {
           peer("libmvec_sse", [](int64_t n, Layout l) {
               return [=](uint8_t* b) { vectorMath<_ZGVbN4v_log10f, log10Scalar>(at<float>(b, l, 0), n); };
           }),
+          peer("libmvec_avx2", [](int64_t n, Layout l) {
+              return [=](uint8_t* b) { peers::log10LibmvecAvx2(at<float>(b, l, 0), n); };
+          }),
           peer("libm_scalar_O3", [](int64_t n, Layout l) {
               return [=](uint8_t* b) { peers::log10Scalar(at<float>(b, l, 0), n); };
           }));
@@ -523,6 +537,9 @@ void registerElementary() {
           }),
           peer("libmvec_sse", [](int64_t n, Layout l) {
               return [=](uint8_t* b) { vectorMath<_ZGVbN4v_expf, expScalar>(at<float>(b, l, 0), n); };
+          }),
+          peer("libmvec_avx2", [](int64_t n, Layout l) {
+              return [=](uint8_t* b) { peers::expLibmvecAvx2(at<float>(b, l, 0), n); };
           }),
           peer("libm_scalar_O3", [](int64_t n, Layout l) {
               return [=](uint8_t* b) { peers::expScalar(at<float>(b, l, 0), n); };
@@ -669,8 +686,10 @@ void registerPipeline() {
     constexpr float kFloor = 1e-4f;
     for (int64_t order : {10, 16}) {
         const int64_t n = int64_t{1} << order;
-        for (int tier : g_tiers) {
-            benchmark::RegisterBenchmark(("display_spectrum/tier" + std::to_string(tier)).c_str(),
+        std::vector<int> contenders = g_tiers;
+        if (g_wide) contenders.push_back(kTier5Sse2);
+        for (int tier : contenders) {
+            benchmark::RegisterBenchmark(("display_spectrum/" + contenderName(tier, nullptr)).c_str(),
                                          [=](benchmark::State& state) {
                 if (!bindTier(state, tier)) return;
                 zebcFft(nullptr, static_cast<int32_t>(order), FFT_INIT);
@@ -873,6 +892,9 @@ int main(int argc, char** argv) {
         tiers += (tiers.empty() ? "" : ",") + std::to_string(tier);
     }
     zebTestBindTier(zebTestTierForClass(processorClass));
+    // Where tier 5 runs with its wide kernels, its SSE2 kernels are timed too.
+    g_wide = zebTestWideSupported() == 1 && std::find(g_tiers.begin(), g_tiers.end(), 5) != g_tiers.end();
+    if (g_wide) tiers += ",5_sse2";
     benchmark::AddCustomContext("zeb_processor_class", std::to_string(processorClass));
     benchmark::AddCustomContext("zeb_tiers_timed", tiers);
     benchmark::AddCustomContext("volk_machine", volk_get_machine());

@@ -8,6 +8,12 @@
 
 namespace peers {
 
+// libmvec's AVX2 variants (_ZGVdN8v_log10f, _ZGVdN8v_expf) over a vector,
+// the last n % 8 elements by log10f and expf (peers_avx2.cpp, built with
+// -mavx2; call only where the processor has AVX2).
+void log10LibmvecAvx2(float* v, int64_t n);
+void expLibmvecAvx2(float* v, int64_t n);
+
 void set(float value, float* dst, int n);
 void complexSet(float re, float im, FloatComplex* dst, int n);
 void complexZero(FloatComplex* dst, int n);

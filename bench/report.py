@@ -19,7 +19,7 @@ import statistics
 
 TIERS = ("tier0", "tier4", "tier5")
 # Extra HalvoZEB rows that are neither a tier nor a peer.
-VARIANTS = ("tier5_inbitrev",)
+VARIANTS = ("tier5_inbitrev", "tier5_sse2")
 EXPORT_ORDER = ["zebsbSet", "zebcbSet", "zebcbZero", "zebsbCopy", "zebcbCopy", "zebsbAdd1", "zebsbSub1",
                 "zebsbSub2", "zebsbMpy1", "zebsbMpy2", "zebcbMpy2", "zebcAdd", "zebcMpy", "zebcFft", "zebcbMag",
                 "zebcWinHann", "zebsbLg1", "zebsbExp1", "zebsbThresh1", "zebwbThresh1", "zebsMax", "zebsMin",
@@ -180,7 +180,8 @@ def plot_ratio(rows, path):
     lo = [n for n in sizes if 64 <= n <= 16384]
     hi = [n for n in sizes if 32768 <= n <= 1 << 22]
     if lo:
-        ax.plot([lo[0], lo[-1]], [2.0, 2.0], "k--", lw=0.8, label="goal against FFTW")
+        ax.plot([lo[0], lo[-1]], [2.0, 2.0], "k--", lw=0.8, label="earlier goal against FFTW")
+        ax.plot([lo[0], lo[-1]], [1.3, 1.3], "k:", lw=1.0, label="wide path's goal against FFTW")
     if hi:
         ax.plot([hi[0], hi[-1]], [2.5, 2.5], "k--", lw=0.8)
     ax.set_xscale("log", base=2)
@@ -275,8 +276,28 @@ def performance(context, rows, samples, run, load, images):
           "differ from a goal by less than that are within the noise of the run.")
     w("")
     w("The peers use what this processor offers (VOLK and FFTW pick AVX2/AVX-512 kernels,")
-    w("libmvec's and SLEEF's SSE entry points and the -O3 loops use SSE2); HalvoZEB stops at")
-    w("SSE2 by design, so a ratio says what a user gives up on a modern processor.\n")
+    w("libmvec's and SLEEF's SSE entry points and the -O3 loops use SSE2; `libmvec_avx2` is")
+    w("libmvec's 8-lane AVX2 entry point). `tier5` is tier 5 as this processor binds it: with its")
+    w("wide (AVX2) kernels where CPUID and XGETBV allow them, which return the SSE2 kernels' bits;")
+    w("`tier5_sse2` is tier 5 forced to its SSE2 kernels (`zebTestSetWidePath(0)`).\n")
+
+    # ---- The wide path ---------------------------------------------------------
+    wide_groups = [g for g in groups_of(rows) if any("tier5_sse2" in rows[(g, n)] for n in groups_of(rows)[g])]
+    if wide_groups:
+        w("## Tier 5's wide path\n")
+        w("Time of tier 5's SSE2 kernels divided by the time of its wide kernels (above 1: the wide")
+        w("path is faster). Exports whose kernels have no wide form (magnitude, Hann window, the")
+        w("16-bit threshold, extrema and conversion) run the SSE2 kernels on both paths, so their ratio")
+        w("only shows the noise of the run; the FFT is in its own section.\n")
+        w("| export | " + " | ".join(f"n = {n}" for n in (64, 1024, 16384, 262144)) + " |")
+        w("|---|" + "---|" * 4)
+        for g in wide_groups:
+            cells = [f"`{g}`"]
+            for n in (64, 1024, 16384, 262144):
+                r = rows.get((g, n), {})
+                cells.append(f"{r['tier5_sse2'] / r['tier5']:.2f}" if "tier5" in r and "tier5_sse2" in r else "")
+            w("| " + " | ".join(cells) + " |")
+        w("")
 
     # ---- FFT ------------------------------------------------------------------
     w("## FFT\n")
@@ -302,7 +323,7 @@ def performance(context, rows, samples, run, load, images):
         return fft[n]["tier5"] / fft[n][p]
 
     w("### The goals, checked against this run\n")
-    for lo, hi, goal in ((64, 16384, 2.0), (32768, 1 << 22, 2.5)):
+    for lo, hi, goal in ((64, 16384, 1.3), (64, 16384, 2.0), (32768, 1 << 22, 2.5)):
         ns = [n for n in sizes if lo <= n <= hi and "fftw_measure" in fft[n] and "tier5" in fft[n]]
         if not ns:
             continue
@@ -325,6 +346,21 @@ def performance(context, rows, samples, run, load, images):
                  if slower else "faster at every size.")
         w(text)
     w("")
+    ws = [(n, fft[n]["tier5_sse2"] / fft[n]["tier5"]) for n in sizes if "tier5_sse2" in fft[n] and "tier5" in fft[n]]
+    if ws:
+        w(f"- Tier 5's wide path against its SSE2 kernels: {min(r for _, r in ws):.2f} to "
+          f"{max(r for _, r in ws):.2f} times as fast for n = {pow2(ws[0][0])} to {pow2(ws[-1][0])}.")
+    w("")
+    w("On the wide path the sub-transforms (up to 16384 points) run their first pass, their radix-4")
+    w("stages and their last pass two table groups at a time in 256-bit registers, every lane by the")
+    w("SSE2 kernels' operations in their order (the sums and products are written out, so that NaN")
+    w("inputs give the same bits too). What stays as it is: the 4-point and 2-point transforms and")
+    w("the radix-2 combination stages above 16384 points on the x87 (the method prescribes them), the")
+    w("bit-reversal permutation (moves, a tenth to a fifth of the time, the `permutation share` above)")
+    w("and the working layout of four real and four imaginary parts, whose regrouping costs a")
+    w("permute per register on every load and store. FFTW's codelets use 8 and 16 lanes with fused")
+    w("multiply-adds and no permutation pass: that, with the x87 steps, is the distance the goals'")
+    w("lines above measure.\n")
 
     # Limits of the method, from the same run.
     w("### What bounds the large transforms\n")
@@ -370,14 +406,15 @@ def performance(context, rows, samples, run, load, images):
         w("method by the difference, whatever the permutation costs (its share is in the table above).\n")
     small = [n for n in sizes if 64 <= n <= 16384 and "fftw_measure" in fft[n]]
     if small:
-        w(f"Up to 16384 points tier 5 is one SSE kernel (radix-4 stages on four lanes, factors from the")
-        w(f"table for every j) plus the permutation; there tier 5 takes "
+        w(f"Up to 16384 points tier 5 is one sub-transform kernel (radix-4 stages on eight lanes on the")
+        w(f"wide path, four on the SSE2 one, factors from the table for every j) plus the permutation;")
+        w(f"there tier 5 takes "
           f"{min(ratio(n, 'fftw_measure') for n in small):.2f} to {max(ratio(n, 'fftw_measure') for n in small):.2f}"
           " of FFTW's time, which uses vectors of up to sixteen floats on this processor.\n")
 
     # ---- Elementary functions ---------------------------------------------------
     w("## log10 and exp against libmvec\n")
-    for group, peer in (("zebsbLg1", "libmvec_sse"), ("zebsbExp1", "libmvec_sse")):
+    for group in ("zebsbLg1", "zebsbExp1"):
         ns = sorted(n for (g, n) in rows if g == group)
         if not ns:
             continue
@@ -392,16 +429,25 @@ def performance(context, rows, samples, run, load, images):
             cells = [str(n)] + [fmt(r[c]) if c in r else "" for c in cont]
             cells += [f"{r['tier5'] / r[p]:.2f}" if p in r and "tier5" in r else "" for p in peers_g]
             w("| " + " | ".join(cells) + " |")
-        rs = [rows[(group, n)]["tier5"] / rows[(group, n)][peer] for n in ns
-              if peer in rows[(group, n)] and "tier5" in rows[(group, n)]]
-        if rs:
-            verdict = "no slower than libmvec's SSE variant at every size" if max(rs) <= 1.0 else \
-                f"slower than libmvec's SSE variant by up to {100 * (max(rs) - 1):.0f} %"
-            w(f"\nTier 5 takes {min(rs):.2f} to {max(rs):.2f} of libmvec's SSE time: {verdict}.\n")
-    w("Both run the prescribed four-lane method (for log10 a reduction, a reciprocal estimate with")
-    w("one Newton step and a degree-4 polynomial; for exp a two-part reduction and a Pade quotient")
-    w("with the same reciprocal step), all of whose operations are kept so that the results stay")
-    w("bit for bit; libmvec's SSE routines use fewer operations per element.\n")
+        for peer, goal, text in (("libmvec_sse", 1 / 1.5, "at least 1.5 times as fast as libmvec's SSE variant"),
+                                 ("libmvec_avx2", 1.0, "no slower than libmvec's AVX2 variant")):
+            rs = [rows[(group, n)]["tier5"] / rows[(group, n)][peer] for n in ns
+                  if peer in rows[(group, n)] and "tier5" in rows[(group, n)]]
+            if rs:
+                verdict = "met at every size" if max(rs) <= goal else "not met"
+                w(f"\nGoal {text} (tier 5 / {peer} at most {goal:.2f}): tier 5 takes {min(rs):.2f} to "
+                  f"{max(rs):.2f} of its time, {verdict}.")
+        w("")
+    w("Tier 5 runs the method of its SSE2 kernels in eight lanes: for log10 a reduction, a")
+    w("reciprocal estimate (VRCPPS, the same table as RCPPS) with one Newton step and a degree-4")
+    w("polynomial; for exp a two-part reduction and a Pade quotient with the same reciprocal step.")
+    w("Every operation of that method is kept, each rounded on its own (no fused multiply-add),")
+    w("so that the results are the SSE2 kernels' bits: about 30 vector operations per eight")
+    w("elements for either function; a version that overlaps two groups in one loop step ran no")
+    w("faster here, so the operation count, not the chains' latency, is the floor of the method. libmvec's AVX2 routines use fused multiply-adds and a shorter")
+    w("polynomial on a table-free reduction, fewer operations per element, and they are not bound")
+    w("to any other routine's bits: that is the distance to them, and it cannot be closed without")
+    w("changing the method and so the results.\n")
 
     # ---- Every export -----------------------------------------------------------
     w("## Every export\n")
@@ -446,8 +492,19 @@ def main():
             images.append(("FFT ratio over n", args.ratio_plot.split("/")[-1]))
         if args.plot:
             images.append(("FFT speed over n", args.plot.split("/")[-1]))
+        # Sections that other benchmarks add after this one's (the Python module's) stay.
+        kept = ""
+        try:
+            with open(args.performance) as f:
+                old = f.read()
+            tail = old.find("\n## ", old.find("\n## Every export") + 1)
+            if old.find("\n## Every export") >= 0 and tail >= 0:
+                kept = old[tail:]
+        except OSError:
+            pass
         with open(args.performance, "w") as f:
-            f.write(performance(context, rows, samples, read_run(args.run), read_load(args.load), images))
+            f.write(performance(context, rows, samples, read_run(args.run), read_load(args.load), images)
+                    + kept)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@
  *   tier 0  any x86 processor (x87 and integer code)  "zebgnl.lib"
  *   tier 4  family 6 with SSE                          "zebs1l.lib"
  *   tier 5  family 15 with SSE2                        "zebs2l.lib"
+ * Tier 5 runs some kernels 8 lanes wide (AVX2) where the processor and the
+ * system support it; they return the SSE2 kernels' bits for every input.
  *
  * Conventions shared by every export:
  *  - Counts are signed 32-bit element counts. A count <= 0, a null pointer or

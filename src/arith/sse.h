@@ -172,17 +172,35 @@ inline void copyFloats(const float* s, float* d, size_t r) {
     }
 }
 
+// The first operand is the destination's element: of two NaN operands the
+// result is the first one's (quieted). The compiler may swap the operands of
+// a sum or a product (and did, in the vector blocks of the products), so the
+// instructions are written out with the destination's element in the
+// register that receives the result.
+#define ZEB_IN_ORDER(name, instruction)                                 \
+    inline __m128 name(__m128 a, __m128 b) {                            \
+        __asm__(instruction " %1, %0" : "+x"(a) : "x"(b));              \
+        return a;                                                       \
+    }
+ZEB_IN_ORDER(addInOrder, "addps")
+ZEB_IN_ORDER(subInOrder, "subps")
+ZEB_IN_ORDER(mulInOrder, "mulps")
+ZEB_IN_ORDER(addSingleInOrder, "addss")
+ZEB_IN_ORDER(subSingleInOrder, "subss")
+ZEB_IN_ORDER(mulSingleInOrder, "mulss")
+#undef ZEB_IN_ORDER
+
 struct AddOp {
-    static __m128 ps(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
-    static __m128 ss(__m128 a, __m128 b) { return _mm_add_ss(a, b); }
+    static __m128 ps(__m128 a, __m128 b) { return addInOrder(a, b); }
+    static __m128 ss(__m128 a, __m128 b) { return addSingleInOrder(a, b); }
 };
 struct SubOp {
-    static __m128 ps(__m128 a, __m128 b) { return _mm_sub_ps(a, b); }
-    static __m128 ss(__m128 a, __m128 b) { return _mm_sub_ss(a, b); }
+    static __m128 ps(__m128 a, __m128 b) { return subInOrder(a, b); }
+    static __m128 ss(__m128 a, __m128 b) { return subSingleInOrder(a, b); }
 };
 struct MpyOp {
-    static __m128 ps(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
-    static __m128 ss(__m128 a, __m128 b) { return _mm_mul_ss(a, b); }
+    static __m128 ps(__m128 a, __m128 b) { return mulInOrder(a, b); }
+    static __m128 ss(__m128 a, __m128 b) { return mulSingleInOrder(a, b); }
 };
 
 // d[k] = d[k] op val for k = n-1 down to 0. The head runs until the address
@@ -268,8 +286,8 @@ inline void complexMpy(const FloatComplex* src, FloatComplex* dst, size_t n) {
         const __m128 ai = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1));
         const __m128 br = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 bi = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 re = _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bi));
-        const __m128 im = _mm_add_ps(_mm_mul_ps(ar, bi), _mm_mul_ps(ai, br));
+        const __m128 re = subInOrder(mulInOrder(ar, br), mulInOrder(ai, bi));
+        const __m128 im = addInOrder(mulInOrder(ar, bi), mulInOrder(ai, br));
         store8x2(db, _mm_unpacklo_ps(re, im));
         store8x2(db + 4, _mm_unpackhi_ps(re, im));
     }
@@ -279,8 +297,8 @@ inline void complexMpy(const FloatComplex* src, FloatComplex* dst, size_t n) {
         const float* se = s + 2 * i;
         const __m128 ar = _mm_load_ss(de), ai = _mm_load_ss(de + 1);
         const __m128 br = _mm_load_ss(se), bi = _mm_load_ss(se + 1);
-        const __m128 re = _mm_sub_ss(_mm_mul_ss(ar, br), _mm_mul_ss(ai, bi));
-        const __m128 im = _mm_add_ss(_mm_mul_ss(ar, bi), _mm_mul_ss(ai, br));
+        const __m128 re = subSingleInOrder(mulSingleInOrder(ar, br), mulSingleInOrder(ai, bi));
+        const __m128 im = addSingleInOrder(mulSingleInOrder(ar, bi), mulSingleInOrder(ai, br));
         _mm_store_ss(de, re);
         _mm_store_ss(de + 1, im);
     }

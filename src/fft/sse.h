@@ -27,6 +27,9 @@
 #include <mmintrin.h>
 #include <stdint.h>
 #include <xmmintrin.h>
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 #include "align.h"
 #include "context.h"
@@ -53,6 +56,29 @@ alignas(16) static const SseConstants kSseConstants = {
     {0x00000000u, 0x00000000u, 0x80000000u, 0x00000000u},
     {0x00000000u, 0x00000000u, 0x00000000u, 0x80000000u}};
 
+// Sums and products with their operands in the written order: of two NaN
+// operands the result is the first one's, and the compiler may swap the
+// operands of a commutative operation. Written out, every copy of the method
+// (the SSE tiers' and the wide one, where these are VEX-encoded) computes
+// every butterfly alike, NaNs included. (Differences keep their order.)
+#if defined(__AVX__)
+#define ZEB_FFT_IN_ORDER(name, instruction)                                 \
+    static inline __m128 name(__m128 a, __m128 b) {                         \
+        __m128 r;                                                           \
+        __asm__("v" instruction " %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));  \
+        return r;                                                           \
+    }
+#else
+#define ZEB_FFT_IN_ORDER(name, instruction)                                 \
+    static inline __m128 name(__m128 a, __m128 b) {                         \
+        __asm__(instruction " %1, %0" : "+x"(a) : "x"(b));                  \
+        return a;                                                           \
+    }
+#endif
+ZEB_FFT_IN_ORDER(addInOrder, "addps")
+ZEB_FFT_IN_ORDER(mulInOrder, "mulps")
+#undef ZEB_FFT_IN_ORDER
+
 static inline __m128 constantVector(const uint32_t (&v)[4]) {
     return _mm_load_ps(reinterpret_cast<const float*>(v));
 }
@@ -73,7 +99,7 @@ static inline void storeSplit(float* p, SplitVec v) {
 }
 
 static inline SplitVec operator+(SplitVec a, SplitVec b) {
-    return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)};
+    return {addInOrder(a.re, b.re), addInOrder(a.im, b.im)};
 }
 
 static inline SplitVec operator-(SplitVec a, SplitVec b) {
@@ -84,17 +110,17 @@ static inline SplitVec operator-(SplitVec a, SplitVec b) {
 template <bool kForward>
 static inline SplitVec mulFactor(SplitVec a, __m128 wre, __m128 wim) {
     if (kForward)
-        return {_mm_sub_ps(_mm_mul_ps(a.re, wre), _mm_mul_ps(a.im, wim)),
-                _mm_add_ps(_mm_mul_ps(a.re, wim), _mm_mul_ps(a.im, wre))};
-    return {_mm_add_ps(_mm_mul_ps(a.re, wre), _mm_mul_ps(a.im, wim)),
-            _mm_sub_ps(_mm_mul_ps(a.im, wre), _mm_mul_ps(a.re, wim))};
+        return {_mm_sub_ps(mulInOrder(a.re, wre), mulInOrder(a.im, wim)),
+                addInOrder(mulInOrder(a.re, wim), mulInOrder(a.im, wre))};
+    return {addInOrder(mulInOrder(a.re, wre), mulInOrder(a.im, wim)),
+            _mm_sub_ps(mulInOrder(a.im, wre), mulInOrder(a.re, wim))};
 }
 
 // t1 - i*t3 (forward) or t1 + i*t3 (inverse), and the other one.
 template <bool kForward>
 static inline SplitVec addMinusI(SplitVec t1, SplitVec t3) {
-    if (kForward) return {_mm_add_ps(t1.re, t3.im), _mm_sub_ps(t1.im, t3.re)};
-    return {_mm_sub_ps(t1.re, t3.im), _mm_add_ps(t1.im, t3.re)};
+    if (kForward) return {addInOrder(t1.re, t3.im), _mm_sub_ps(t1.im, t3.re)};
+    return {_mm_sub_ps(t1.re, t3.im), addInOrder(t1.im, t3.re)};
 }
 
 template <bool kForward>
@@ -121,6 +147,82 @@ static inline void radix4(float* p0, float* p1, float* p2, float* p3, const floa
     storeSplit(p3, addPlusI<kForward>(t1, t3));
 }
 
+#if defined(__AVX__)
+// The wide copy of the method (tier 5's AVX2 objects) runs the radix-4
+// stages on two table groups at once: the 8 real parts of groups j and j+4
+// in one register, the 8 imaginary parts in another, every lane computed by
+// the operations of radix4 in its order, so the bits are radix4's.
+struct SplitVec8 {
+    __m256 re;
+    __m256 im;
+};
+
+#define ZEB_FFT_IN_ORDER8(name, instruction)                                \
+    static inline __m256 name(__m256 a, __m256 b) {                         \
+        __m256 r;                                                           \
+        __asm__("v" instruction " %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));  \
+        return r;                                                           \
+    }
+ZEB_FFT_IN_ORDER8(addInOrder8, "addps")
+ZEB_FFT_IN_ORDER8(mulInOrder8, "mulps")
+#undef ZEB_FFT_IN_ORDER8
+
+// Groups g and g + 8 floats: [re | im] [re | im] -> [re re] [im im].
+static inline SplitVec8 loadSplit8(const float* p) {
+    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
+    return {_mm256_permute2f128_ps(a, b, 0x20), _mm256_permute2f128_ps(a, b, 0x31)};
+}
+
+static inline void storeSplit8(float* p, SplitVec8 v) {
+    _mm256_storeu_ps(p, _mm256_permute2f128_ps(v.re, v.im, 0x20));
+    _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(v.re, v.im, 0x31));
+}
+
+// Four factors of one table group beside the same four of the next (24
+// floats further on).
+static inline __m256 factors8(const float* w) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(w)), _mm_load_ps(w + 24), 1);
+}
+
+static inline SplitVec8 add8(SplitVec8 a, SplitVec8 b) {
+    return {addInOrder8(a.re, b.re), addInOrder8(a.im, b.im)};
+}
+static inline SplitVec8 sub8(SplitVec8 a, SplitVec8 b) {
+    return {_mm256_sub_ps(a.re, b.re), _mm256_sub_ps(a.im, b.im)};
+}
+
+template <bool kForward>
+static inline SplitVec8 mulFactor8(SplitVec8 a, __m256 wre, __m256 wim) {
+    if (kForward)
+        return {_mm256_sub_ps(mulInOrder8(a.re, wre), mulInOrder8(a.im, wim)),
+                addInOrder8(mulInOrder8(a.re, wim), mulInOrder8(a.im, wre))};
+    return {addInOrder8(mulInOrder8(a.re, wre), mulInOrder8(a.im, wim)),
+            _mm256_sub_ps(mulInOrder8(a.im, wre), mulInOrder8(a.re, wim))};
+}
+
+template <bool kForward>
+static inline SplitVec8 addMinusI8(SplitVec8 t1, SplitVec8 t3) {
+    if (kForward) return {addInOrder8(t1.re, t3.im), _mm256_sub_ps(t1.im, t3.re)};
+    return {_mm256_sub_ps(t1.re, t3.im), addInOrder8(t1.im, t3.re)};
+}
+
+template <bool kForward>
+static inline void radix4x2(float* p0, float* p1, float* p2, float* p3, const float* w) {
+    SplitVec8 y0 = loadSplit8(p0);
+    SplitVec8 y1 = mulFactor8<kForward>(loadSplit8(p1), factors8(w + 8), factors8(w + 12));
+    SplitVec8 y2 = mulFactor8<kForward>(loadSplit8(p2), factors8(w), factors8(w + 4));
+    SplitVec8 y3 = mulFactor8<kForward>(loadSplit8(p3), factors8(w + 16), factors8(w + 20));
+    SplitVec8 t0 = add8(y0, y1);
+    SplitVec8 t1 = sub8(y0, y1);
+    SplitVec8 t2 = add8(y2, y3);
+    SplitVec8 t3 = sub8(y2, y3);
+    storeSplit8(p0, add8(t0, t2));
+    storeSplit8(p2, sub8(t0, t2));
+    storeSplit8(p1, addMinusI8<kForward>(t1, t3));
+    storeSplit8(p3, addMinusI8<!kForward>(t1, t3));
+}
+#endif
+
 // A 4-point DFT of four interleaved elements at s (bit-reversed input: s[0..3]
 // hold natural indices 0, 2, 1, 3), returned in the working layout. The
 // factor -i (+i) is a sign flip of one part followed by a swap of the parts.
@@ -129,17 +231,49 @@ static inline SplitVec dft4Split(const FloatComplex* s) {
     const SseConstants& c = kSseConstants;
     __m128 p = Tier::loadPair(s, s + 2);      // y0, y2
     __m128 q = Tier::loadPair(s + 1, s + 3);  // y1, y3
-    __m128 sum = _mm_add_ps(p, q);            // y0+y1, y2+y3
+    __m128 sum = addInOrder(p, q);            // y0+y1, y2+y3
     __m128 dif = _mm_sub_ps(p, q);            // y0-y1, y2-y3
     dif = _mm_xor_ps(dif, constantVector(kForward ? c.flipRe1 : c.flipIm1));
     dif = _mm_shuffle_ps(dif, dif, _MM_SHUFFLE(2, 3, 1, 0));  // y0-y1, -+i(y2-y3)
     __m128 v = _mm_movelh_ps(sum, dif);
     __m128 w = _mm_movehl_ps(dif, sum);
-    __m128 x01 = _mm_add_ps(v, w);  // X0, X1
+    __m128 x01 = addInOrder(v, w);  // X0, X1
     __m128 x23 = _mm_sub_ps(v, w);  // X2, X3
     return {_mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0)),
             _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1))};
 }
+
+#if defined(__AVX__)
+// Two dft4Split at once: the 4-point DFT of the four elements at s0 in the
+// low 128-bit half, of those at s1 in the high half; the in-lane shuffles
+// and unpacks do in each half what dft4Split does.
+template <class Tier, bool kForward>
+static inline SplitVec8 dft4Split8(const FloatComplex* s0, const FloatComplex* s1) {
+    const SseConstants& c = kSseConstants;
+    const __m256 p = _mm256_insertf128_ps(_mm256_castps128_ps256(Tier::loadPair(s0, s0 + 2)),
+                                          Tier::loadPair(s1, s1 + 2), 1);
+    const __m256 q = _mm256_insertf128_ps(_mm256_castps128_ps256(Tier::loadPair(s0 + 1, s0 + 3)),
+                                          Tier::loadPair(s1 + 1, s1 + 3), 1);
+    const __m256 sum = addInOrder8(p, q);
+    __m256 dif = _mm256_sub_ps(p, q);
+    const __m128 flip = constantVector(kForward ? c.flipRe1 : c.flipIm1);
+    dif = _mm256_xor_ps(dif, _mm256_insertf128_ps(_mm256_castps128_ps256(flip), flip, 1));
+    dif = _mm256_shuffle_ps(dif, dif, _MM_SHUFFLE(2, 3, 1, 0));
+    const __m256 v = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(sum), _mm256_castps_pd(dif)));
+    const __m256 w = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(sum), _mm256_castps_pd(dif)));
+    const __m256 x01 = addInOrder8(v, w);
+    const __m256 x23 = _mm256_sub_ps(v, w);
+    return {_mm256_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+static inline __m256 bothHalves(__m128 x) { return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1); }
+
+// The low half's group to p, the high half's to p + apart floats.
+static inline void storeHalves(float* p, intptr_t apart, SplitVec8 v) {
+    _mm256_storeu_ps(p, _mm256_permute2f128_ps(v.re, v.im, 0x20));
+    _mm256_storeu_ps(p + apart, _mm256_permute2f128_ps(v.re, v.im, 0x31));
+}
+#endif
 
 // The 4-point DFT on the x87 unit, in place; each result is rounded to float
 // once, when stored.
@@ -175,7 +309,20 @@ static inline void firstPassOdd(const FloatComplex* samps, intptr_t n, float* ds
     const SseConstants& c = kSseConstants;
     const __m128 wre = constantVector(c.w8re);
     const __m128 wim = constantVector(c.w8im);
-    for (intptr_t g = 0; g < n; g += 8) {
+    intptr_t g = 0;
+#if defined(__AVX__)
+    // Groups g and g + 8 in the two halves.
+    for (; g + 16 <= n; g += 16) {
+        SplitVec8 e = dft4Split8<Tier, kForward>(samps + g, samps + g + 8);
+        SplitVec8 o = mulFactor8<kForward>(dft4Split8<Tier, kForward>(samps + g + 4, samps + g + 12),
+                                           bothHalves(wre), bothHalves(wim));
+        float* d = dst + 2 * g;
+        storeHalves(d, 16, add8(e, o));
+        storeHalves(d + 8, 16, sub8(e, o));
+    }
+    _mm256_zeroupper();
+#endif
+    for (; g < n; g += 8) {
         SplitVec e = dft4Split<Tier, kForward>(samps + g);
         SplitVec o = mulFactor<kForward>(dft4Split<Tier, kForward>(samps + g + 4), wre, wim);
         float* d = dst + 2 * g;
@@ -189,7 +336,30 @@ static inline void firstPassOdd(const FloatComplex* samps, intptr_t n, float* ds
 template <class Tier, bool kForward>
 static inline void firstPassEven(const FloatComplex* samps, intptr_t n, float* dst,
                                  const float* w) {
-    for (intptr_t g = 0; g < n; g += 16) {
+    intptr_t g = 0;
+#if defined(__AVX__)
+    // Groups g and g + 16 in the two halves.
+    for (; g + 32 <= n; g += 32) {
+        SplitVec8 y0 = dft4Split8<Tier, kForward>(samps + g, samps + g + 16);
+        SplitVec8 y1 = dft4Split8<Tier, kForward>(samps + g + 4, samps + g + 20);
+        SplitVec8 y2 = dft4Split8<Tier, kForward>(samps + g + 8, samps + g + 24);
+        SplitVec8 y3 = dft4Split8<Tier, kForward>(samps + g + 12, samps + g + 28);
+        y1 = mulFactor8<kForward>(y1, bothHalves(_mm_load_ps(w + 8)), bothHalves(_mm_load_ps(w + 12)));
+        y2 = mulFactor8<kForward>(y2, bothHalves(_mm_load_ps(w)), bothHalves(_mm_load_ps(w + 4)));
+        y3 = mulFactor8<kForward>(y3, bothHalves(_mm_load_ps(w + 16)), bothHalves(_mm_load_ps(w + 20)));
+        SplitVec8 t0 = add8(y0, y1);
+        SplitVec8 t1 = sub8(y0, y1);
+        SplitVec8 t2 = add8(y2, y3);
+        SplitVec8 t3 = sub8(y2, y3);
+        float* d = dst + 2 * g;
+        storeHalves(d, 32, add8(t0, t2));
+        storeHalves(d + 8, 32, addMinusI8<kForward>(t1, t3));
+        storeHalves(d + 16, 32, sub8(t0, t2));
+        storeHalves(d + 24, 32, addMinusI8<!kForward>(t1, t3));
+    }
+    _mm256_zeroupper();
+#endif
+    for (; g < n; g += 16) {
         SplitVec y0 = dft4Split<Tier, kForward>(samps + g);
         SplitVec y1 = dft4Split<Tier, kForward>(samps + g + 4);
         SplitVec y2 = dft4Split<Tier, kForward>(samps + g + 8);
@@ -237,6 +407,18 @@ static inline void subTransform(FloatComplex* samps, intptr_t n, const float* ta
 
     for (; length <= n; length *= 4) {
         const intptr_t quarter = length / 4;
+#if defined(__AVX__)
+        if (quarter >= 8) {
+            for (intptr_t base = 0; base < n; base += length) {
+                float* p0 = dst + 2 * base;
+                for (intptr_t j = 0; j < quarter; j += 8)
+                    radix4x2<kForward>(p0 + 2 * j, p0 + 2 * (j + quarter), p0 + 2 * (j + 2 * quarter),
+                                       p0 + 2 * (j + 3 * quarter), block + 6 * j);
+            }
+            block += 6 * quarter;
+            continue;
+        }
+#endif
         for (intptr_t base = 0; base < n; base += length) {
             float* p0 = dst + 2 * base;
             for (intptr_t j = 0; j < quarter; j += 4) {
@@ -249,11 +431,31 @@ static inline void subTransform(FloatComplex* samps, intptr_t n, const float* ta
         block += 6 * quarter;
     }
 
+#if defined(__AVX__)
+    // Two groups per step, back to interleaved elements (moves only).
+    intptr_t stored = 0;
+    for (; stored + 8 <= n; stored += 8) {
+        const float* group = dst + 2 * stored;
+        const __m256 a = _mm256_loadu_ps(group), b = _mm256_loadu_ps(group + 8);
+        const __m256 re = _mm256_permute2f128_ps(a, b, 0x20), im = _mm256_permute2f128_ps(a, b, 0x31);
+        const __m256 lo = _mm256_unpacklo_ps(re, im), hi = _mm256_unpackhi_ps(re, im);
+        float* out = reinterpret_cast<float*>(samps + stored);
+        _mm256_storeu_ps(out, _mm256_permute2f128_ps(lo, hi, 0x20));
+        _mm256_storeu_ps(out + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+    }
+    _mm256_zeroupper();
+    if (inPlace) {
+        for (intptr_t g = stored; g < n; g += 4) Tier::storeGroupInPlace(dst + 2 * g);
+    } else {
+        for (intptr_t g = stored; g < n; g += 4) Tier::storeGroupTo(dst + 2 * g, samps + g);
+    }
+#else
     if (inPlace) {
         for (intptr_t g = 0; g < n; g += 4) Tier::storeGroupInPlace(dst + 2 * g);
     } else {
         for (intptr_t g = 0; g < n; g += 4) Tier::storeGroupTo(dst + 2 * g, samps + g);
     }
+#endif
 }
 
 // (a, b) becomes (a + b, a - b) on the x87 unit.

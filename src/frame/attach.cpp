@@ -3,6 +3,7 @@
 #include "context.h"
 #include "dispatch.h"
 #include "stderr_report.h"
+#include "wide.h"
 
 namespace zeb {
 
@@ -16,6 +17,7 @@ bool processAttach() {
     readStderrReportSetting();
     g_tlsIndex = platform::tlsAlloc(threadDetach);
     if (g_tlsIndex == platform::kNoTlsIndex) return false;
+    readWideSupport();
     if (!selectTier()) return false;
     return threadAttach();
 }

@@ -58,6 +58,11 @@ bool readCpuid(CpuidWords& words) {
         cpuid(1, eax, ebx, ecx, edx);
         words.versionWord = eax;
         words.featureWord = edx;
+        words.leaf1Ecx = ecx;
+    }
+    if (words.maxLeaf >= 7) {
+        cpuid(7, eax, ebx, ecx, edx);
+        words.leaf7Ebx = ebx;
     }
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "cpuid.h"
 #include "platform.h"
+#include "testing.h"
+#include "wide.h"
 
 #include <utility>
 
@@ -126,6 +128,9 @@ bool fillSlots(int32_t tier) {
         if (implementation == nullptr) return false;
         *kDispatchTable[row].slot = implementation;
     }
+    // Tier 5 takes its wide kernels where the processor and the system hold
+    // the AVX state (the testing library may ask for the SSE2 ones).
+    if (tier == 5) bindTier5Kernels(!testing::forcingSse2Kernels());
     g_boundTier = tier;
     return true;
 }

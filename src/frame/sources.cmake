@@ -7,7 +7,8 @@ zeb_sources(COMMON
   frame/memory.cpp
   frame/stderr_report.cpp
   frame/stubs.cpp
-  frame/version.cpp)
+  frame/version.cpp
+  frame/wide.cpp)
 # Tiers 4 and 5 share the tier-4 copy of the allocators.
 zeb_tier_sources(KERNEL TIERS 0 4 FILES frame/allocators.cpp)
 if(WIN32)

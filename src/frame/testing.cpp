@@ -10,6 +10,7 @@
 #include "attach.h"
 #include "platform.h"
 #include "testing_hooks.h"
+#include "wide.h"
 
 namespace zeb::testing {
 
@@ -26,6 +27,9 @@ const char* g_tierBoxCaption = nullptr;
 // for a processor whose CPUID answers leaf 0 with the highest leaf and leaf 1
 // with the version and feature words, and every other leaf with zeros.
 bool g_injecting = false;
+// -1: ZEB_TEST_WIDE decides (0 asks for the SSE2 kernels); else set by
+// zebTestSetWidePath.
+int g_forceSse2 = -1;
 CpuidWords g_injected{};
 
 bool loadTimeWords(CpuidWords& words) {
@@ -78,6 +82,14 @@ bool captureTierErrorBox(const char* text, const char* caption) {
     return true;
 }
 
+bool forcingSse2Kernels() {
+    if (g_forceSse2 < 0) {
+        const char* text = getenv("ZEB_TEST_WIDE");
+        g_forceSse2 = text != nullptr && text[0] == '0' ? 1 : 0;
+    }
+    return g_forceSse2 == 1;
+}
+
 bool failNextContextAllocation() {
     int remaining = g_contextFailures.load();
     while (remaining > 0)
@@ -116,6 +128,13 @@ int ZEB_CALL zebTestClassifyProcessor(unsigned maxLeaf, unsigned versionWord,
                                       unsigned featureWord) {
     return classifyProcessorWords(CpuidWords{maxLeaf, versionWord, featureWord});
 }
+
+int ZEB_CALL zebTestSetWidePath(int wide) {
+    testing::g_forceSse2 = wide ? 0 : 1;
+    return bindTier5Kernels(wide != 0) == (wide != 0) ? 1 : 0;
+}
+int ZEB_CALL zebTestWidePath(void) { return widePathBound() ? 1 : 0; }
+int ZEB_CALL zebTestWideSupported(void) { return wideSupported() ? 1 : 0; }
 
 int ZEB_CALL zebTestTierForClass(int processorClass) { return tierForClass(processorClass); }
 

@@ -17,12 +17,14 @@ bool injectedCpuid(uint32_t leaf, CpuidRegisters& registers);
 bool captureTierErrorBox(const char* text, const char* caption);
 bool failNextContextAllocation();
 bool failNextAllocation();
+bool forcingSse2Kernels();
 #else
 inline bool injectingCpuid() { return false; }
 inline bool injectedCpuid(uint32_t, CpuidRegisters&) { return false; }
 inline bool captureTierErrorBox(const char*, const char*) { return false; }
 inline bool failNextContextAllocation() { return false; }
 inline bool failNextAllocation() { return false; }
+inline bool forcingSse2Kernels() { return false; }
 #endif
 
 }  // namespace zeb::testing

@@ -18,6 +18,12 @@
 // zebTestBindTier: rebinds all 27 slots to `tier`; 0 (slots unchanged) when
 //   it lacks a row. The calling thread's FFT tables are released with a
 //   successful rebind.
+// zebTestSetWidePath: tier 5's kernels become the wide (AVX2) set (`wide`
+//   nonzero) or the SSE2 set, now and at every later bind of tier 5; 0 when
+//   the wide set was asked for and this processor or system cannot run it.
+//   ZEB_TEST_WIDE=0 in the environment asks for the SSE2 set from the load on.
+// zebTestWidePath: 1 while tier 5's kernels are the wide set.
+// zebTestWideSupported: 1 when CPUID and XGETBV allowed the wide set at load.
 // zebTestSetErrorHandler: for the calling thread; null restores the default.
 // zebTestProcessorClass: the class of this processor through the real CPUID.
 // zebTestFailAllocations: the next `skip` aligned allocations succeed, the
@@ -37,6 +43,9 @@
     ZEB_TEST_HOOK(zebTestClassifyProcessor, 12, int,                                       \
                   (unsigned maxLeaf, unsigned versionWord, unsigned featureWord))          \
     ZEB_TEST_HOOK(zebTestTierForClass, 4, int, (int processorClass))                       \
+    ZEB_TEST_HOOK(zebTestSetWidePath, 4, int, (int wide))                                  \
+    ZEB_TEST_HOOK(zebTestWidePath, 0, int, (void))                                         \
+    ZEB_TEST_HOOK(zebTestWideSupported, 0, int, (void))                                    \
     ZEB_TEST_HOOK(zebTestSetErrorHandler, 4, void, (ErrorHandler handler))                 \
     ZEB_TEST_HOOK(zebTestSetErrorMode, 4, void, (int mode))                                \
     ZEB_TEST_HOOK(zebTestGetStatus, 0, int, (void))                                        \

@@ -156,6 +156,55 @@ TEST_P(ArithReal, VectorOperationsWithTheDestinationAsOperand) {
     }
 }
 
+// ADDSS of two floats' bits, by the instruction itself.
+__attribute__((target("sse"))) uint32_t addssOf(uint32_t first, uint32_t second) {
+    __asm__("movss %0, %%xmm0\n\tmovss %1, %%xmm1\n\taddss %%xmm1, %%xmm0\n\tmovss %%xmm0, %0"
+            : "+m"(first) : "m"(second) : "xmm0", "xmm1");
+    return first;
+}
+
+// The SSE tiers take the destination's element as the first operand, so of
+// two NaNs the destination's comes back (quieted), on every path of the
+// kernels: the head, the aligned and the unaligned blocks, the streamed
+// blocks and the tail. (Tier 0 follows the x87's rule for two NaNs.)
+TEST_P(ArithReal, TwoNanOperandsGiveTheDestinationsNanOnEveryPath) {
+    if (tier() == 0) GTEST_SKIP() << "the x87 chooses between two NaNs by their significands";
+    const uint32_t dstNan = 0x7FC00001u, dstSignalling = 0xFF800002u;
+    const uint32_t operandNan = 0xFFC12345u, operandSignalling = 0x7F812345u;
+    // The processor's own rule, by one instruction (emulators may differ).
+    if (addssOf(dstSignalling, operandNan) != (dstSignalling | 0x00400000u))
+        GTEST_SKIP() << "this processor (or emulator) does not return the first of two NaNs";
+    for (size_t n : {1u, 7u, 9u, 16u, 33u, 1040u, 4200u}) {
+        for (size_t dstOffset = 0; dstOffset < 32; dstOffset += 4) {
+            const size_t srcOffset = (dstOffset + 12) % 32;
+            std::vector<float> before(n), operand(n);
+            for (size_t i = 0; i < n; ++i) {
+                before[i] = fromBits(i % 2 ? dstNan : dstSignalling);
+                operand[i] = fromBits(i % 3 ? operandNan : operandSignalling);
+            }
+            for (const ScalarExport& e : kScalarExports) {
+                Guarded<float> dst(n, dstOffset);
+                dst.assign(before);
+                e.call(operand[0], dst.data(), static_cast<int32_t>(n));
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(bits(dst[i]), bits(before[i]) | 0x00400000u)
+                        << "tier " << tier() << ", " << e.name << ", n " << n << ", offset " << dstOffset
+                        << ", index " << i;
+            }
+            for (const VectorExport& e : kVectorExports) {
+                Guarded<float> dst(n, dstOffset), src(n, srcOffset);
+                dst.assign(before);
+                src.assign(operand);
+                e.call(src.data(), dst.data(), static_cast<int32_t>(n));
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(bits(dst[i]), bits(before[i]) | 0x00400000u)
+                        << "tier " << tier() << ", " << e.name << ", n " << n << ", dst offset " << dstOffset
+                        << ", index " << i;
+            }
+        }
+    }
+}
+
 TEST_P(ArithReal, SubtractionsTakeTheOperandFromTheDestination) {
     float one[] = {5.0f};
     zebsbSub1(1.0f, one, 1);

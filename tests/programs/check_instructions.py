@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Instruction-set check of a 32-bit build of the library (DLL or .so).
+"""Instruction-set check of a build of the library (DLL or .so).
 
 Every byte of code is attributed, through the linker's map, to the object it
 came from. Code of the tier-4 objects may use MMX and SSE but no SSE2; code of
@@ -7,14 +7,23 @@ the tier-5 objects may use SSE2; everything else -- the frame, the entry
 functions, tier 0, the stubs and whatever the toolchain linked in -- can run
 on processor classes 0 to 3 (486, Pentium, Pentium MMX, P6 without SSE) and
 must keep to the i486 instructions: no CMOV, FCMOV, FCOMI/FUCOMI, no MMX,
-no SSE, nothing else newer than the 486.
+no SSE, nothing else newer than the 486. (On x86-64 every processor has SSE2:
+there the rules for classes 0 to 3 and tier 4 are not applied.)
+
+Tier 5's wide objects alone may use AVX (VEX encodings, YMM registers):
+nowhere else is there a VEX instruction. In the wide objects there is no FMA,
+no EVEX encoding (AVX-512 registers, masks, the 14-bit estimates), every path
+from a YMM instruction to a return, a tail jump or a call out of the wide
+objects passes a VZEROUPPER, and no code outside them jumps or calls into
+them directly: they are reached only through the kernel set that the load
+chooses after CPUID and XGETBV.
 
 The same disassembly shows the store-fence rule: on every path from a
 non-temporal store to the return of an export's implementation there is an
 SFENCE (helpers that return with streamed stores pending pass the duty on to
 their callers).
 
-usage: check_instructions.py OBJDUMP BINARY MAP TIER4_SOURCES TIER5_SOURCES
+usage: check_instructions.py OBJDUMP BINARY MAP TIER4_SOURCES TIER5_SOURCES WIDE_SOURCES [x86_64]
 (the source lists are ';'-separated paths relative to the project root)
 """
 import bisect
@@ -44,6 +53,29 @@ SSE1_COMPARE = re.compile(r"^cmp(eq|lt|le|unord|neq|nlt|nle|ord)(ps|ss)$")
 # MMX instructions that came only with SSE2.
 SSE2_ON_MMX = {"paddq", "psubq", "pmuludq", "movdq2q", "movq2dq"}
 SSE2_OTHER = {"lfence", "mfence", "clflush", "movnti", "maskmovdqu", "pause"}
+
+WIDE = 6  # the tier-5 wide objects, in the attribution below
+# VEX-encoded instructions all begin with "v" (VERR and VERW are the 286's).
+VEX = re.compile(r"^v(?!err$|erw$)\w+$")
+FMA = re.compile(r"^v(fn?m(add|sub)\w*)$")
+EVEX_ONLY = re.compile(r"^v(rcp14|rsqrt14|rcp28|rsqrt28|exp2)\w*$")
+
+
+def vex_violation(mnemonic, operands):
+    if "%ymm" in operands or "%zmm" in operands or VEX.match(mnemonic):
+        return "AVX outside the wide objects"
+    return None
+
+
+def wide_violation(mnemonic, operands):
+    if "%zmm" in operands or re.search(r"%k[0-7]\b", operands) or "{" in operands:
+        return "EVEX (AVX-512) encoding"
+    if FMA.match(mnemonic):
+        return "fused multiply-add"
+    if EVEX_ONLY.match(mnemonic):
+        return "AVX-512 instruction"
+    return None
+
 
 NON_TEMPORAL = re.compile(r"^(movnt\w+|maskmovq|maskmovdqu)$")
 EXPORT_IMPLEMENTATION = re.compile(r"zeb::tier[045]::zeb\w+\(")
@@ -115,6 +147,8 @@ def disassemble(objdump, binary):
 
 
 def base_violation(mnemonic, operands):
+    if VEX.match(mnemonic):
+        return "AVX outside the wide objects"
     if "%mm" in operands or "%xmm" in operands or "%ymm" in operands:
         return "MMX/SSE register"
     if POST_486.match(mnemonic):
@@ -123,8 +157,8 @@ def base_violation(mnemonic, operands):
 
 
 def tier4_violation(mnemonic, operands):
-    if "%ymm" in operands:
-        return "AVX register"
+    if "%ymm" in operands or VEX.match(mnemonic):
+        return "AVX outside the wide objects"
     if mnemonic in SSE2_OTHER:
         return "SSE2"
     if "%xmm" in operands and mnemonic not in SSE1_XMM and not SSE1_COMPARE.match(mnemonic):
@@ -203,16 +237,76 @@ def fence_check(functions):
     return dirty
 
 
+def upper_state_check(functions, in_wide):
+    """Places where a wide function can leave with the upper YMM halves dirty:
+    a return, a tail jump or a call out of the wide objects on a path from a
+    YMM instruction that passes no VZEROUPPER."""
+    problems = []
+    for name, code in functions:
+        if not code or not in_wide(code[0][0]):
+            continue
+        index = {address: i for i, (address, _, _) in enumerate(code)}
+        dirty = [False] * len(code)
+        work = []
+
+        def mark(i):
+            if 0 <= i < len(code) and not dirty[i]:
+                dirty[i] = True
+                work.append(i)
+
+        for i, (_, mnemonic, operands) in enumerate(code):
+            if "%ymm" in operands and mnemonic != "vzeroupper":
+                mark(i + 1)
+        found = set()
+        while work:
+            i = work.pop()
+            address, mnemonic, operands = code[i]
+            if mnemonic in ("vzeroupper", "vzeroall"):
+                continue
+            if "%ymm" in operands:
+                mark(i + 1)
+                continue
+            target = branch_target(operands)
+            leaves = None
+            if mnemonic.startswith("ret"):
+                leaves = "return"
+            elif mnemonic.startswith("jmp") and (target is None or target not in index):
+                leaves = "tail jump"
+            elif mnemonic.startswith("call") and (target is None or not in_wide(target)):
+                leaves = "call"
+            if leaves:
+                if (leaves, address) not in found:
+                    found.add((leaves, address))
+                    problems.append(f"upper YMM halves not cleared before the {leaves} at {address:#x}\n    in {name}")
+                if leaves != "call":
+                    continue
+            if mnemonic.startswith("jmp"):
+                if target is not None and target in index:
+                    mark(index[target])
+                continue
+            if (mnemonic.startswith("j") or mnemonic.startswith("loop")) and target in index:
+                mark(index[target])
+            mark(i + 1)
+    return problems
+
+
 def main():
-    objdump, binary, map_path, tier4, tier5 = sys.argv[1:6]
-    tier_sources = {4: [s for s in tier4.split(";") if s], 5: [s for s in tier5.split(";") if s]}
+    objdump, binary, map_path, tier4, tier5, wide = sys.argv[1:7]
+    x86_64 = len(sys.argv) > 7 and sys.argv[7] == "x86_64"
+    tier_sources = {4: [s for s in tier4.split(";") if s], 5: [s for s in tier5.split(";") if s],
+                    WIDE: [s for s in wide.split(";") if s]}
     ranges = read_map(map_path, tier_sources)
     starts = [r[0] for r in ranges]
     functions = disassemble(objdump, binary)
 
     problems = []
-    counts = {0: 0, 4: 0, 5: 0}
+    counts = {0: 0, 4: 0, 5: 0, WIDE: 0}
     non_temporal = 0
+    vex = 0
+
+    def in_wide(address):
+        return tier_of(ranges, starts, address)[0] == WIDE
+
     for name, code in functions:
         for address, mnemonic, operands in code:
             tier, origin = tier_of(ranges, starts, address)
@@ -220,13 +314,25 @@ def main():
             if NON_TEMPORAL.match(mnemonic):
                 non_temporal += 1
             why = None
-            if tier == 0:
+            if tier == WIDE:
+                if VEX.match(mnemonic):
+                    vex += 1
+                why = wide_violation(mnemonic, operands)
+            elif x86_64 or tier == 5:
+                why = vex_violation(mnemonic, operands)
+            elif tier == 0:
                 why = base_violation(mnemonic, operands)
             elif tier == 4:
                 why = tier4_violation(mnemonic, operands)
+            if why is None and tier != WIDE and (mnemonic.startswith("call") or mnemonic.startswith("j")):
+                target = branch_target(operands)
+                if target is not None and in_wide(target):
+                    why = "direct branch into the wide objects"
             if why:
+                kind = {0: "for classes 0-3", WIDE: "of the wide objects"}.get(tier, f"of tier {tier}")
                 problems.append(f"{why}: {address:#x} {mnemonic} {operands}\n    in {name}"
-                                f"\n    from {origin} (code {'of tier ' + str(tier) if tier else 'for classes 0-3'})")
+                                f"\n    from {origin} (code {kind})")
+    problems += upper_state_check(functions, in_wide)
 
     dirty = fence_check(functions)
     unfenced = sorted(n for n in dirty if EXPORT_IMPLEMENTATION.search(n))
@@ -234,12 +340,12 @@ def main():
         problems.append(f"non-temporal stores not followed by sfence before the return of {name}")
     implementations = sum(1 for name, _ in functions if EXPORT_IMPLEMENTATION.search(name))
 
-    print(f"{binary}: {counts[0]} instructions for classes 0-3, {counts[4]} of tier 4, "
-          f"{counts[5]} of tier 5; {non_temporal} non-temporal stores; "
-          f"{implementations} export implementations")
-    if counts[4] == 0 or counts[5] == 0 or non_temporal == 0 or implementations < 27:
-        problems.append("the map or the disassembly was not understood (no SSE code, no streaming "
-                        "stores or fewer than 27 implementations found)")
+    print(f"{binary}: {counts[0]} instructions {'outside the tiers' if x86_64 else 'for classes 0-3'}, "
+          f"{counts[4]} of tier 4, {counts[5]} of tier 5, {counts[WIDE]} of its wide objects "
+          f"({vex} VEX); {non_temporal} non-temporal stores; {implementations} export implementations")
+    if counts[4] == 0 or counts[5] == 0 or vex == 0 or non_temporal == 0 or implementations < 27:
+        problems.append("the map or the disassembly was not understood (no SSE code, no AVX code, no "
+                        "streaming stores or fewer than 27 implementations found)")
     for p in problems:
         print(p)
     if dirty - set(unfenced):
