@@ -184,15 +184,20 @@ double WindowResponse::resolutionBins(double prominenceDb) const {
     // Beyond three main lobes and two bins no two tones merge, whatever
     // the window; the step is a twentieth of a bin, or an eightieth of a lobe wider than four.
     const double step = lobe <= 4.0 ? 0.05 : lobe / 80.0;
+    // A lobe far wider than a bin (a few frames zero-padded to a long
+    // transform) is sampled at 64 points: bins that fine change nothing, and
+    // every bin would cost minutes.
+    const double scale = std::max(1.0, lobe / 64.0);  // FFT bins per sample
     double unresolved = 0.0;
     for (double d = step; d <= 3.0 * lobe + 2.0; d += step) {
         bool resolved = true;
         for (int o = 0; o < 8 && resolved; ++o) {
             const double offset = o / 8.0;
-            const int from = static_cast<int>(floor(-lobe)) - 1, to = static_cast<int>(ceil(d + lobe)) + 1;
+            const int from = static_cast<int>(floor(-lobe / scale)) - 1;
+            const int to = static_cast<int>(ceil((d + lobe) / scale)) + 1;
             std::vector<double> p;
             for (int j = from; j <= to; ++j) {
-                const double a = magnitude(j - offset), b = magnitude(j - offset - d);
+                const double a = magnitude(scale * (j - offset)), b = magnitude(scale * (j - offset) - d);
                 p.push_back(a * a + b * b);
             }
             // The maxima nearest each tone, and the lowest bin between them.
@@ -204,7 +209,7 @@ double WindowResponse::resolutionBins(double prominenceDb) const {
                         best = j;
                 return best;
             };
-            const int first = nearest(offset), second = nearest(offset + d);
+            const int first = nearest(offset), second = nearest(offset + d / scale);
             if (first < 0 || second < 0 || first == second) {
                 resolved = false;
                 break;

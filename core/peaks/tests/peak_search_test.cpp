@@ -298,6 +298,18 @@ TEST(PeakSearch, TonesCloserThanTheStatedResolutionMerge) {
     }
 }
 
+TEST(PeakSearch, AFewFramesZeroPaddedStateTheResolutionOfTheirLobe) {
+    // 16 frames in a 262144-point transform spread a tone over tens of
+    // thousands of bins; the resolution is the window's, scaled by the
+    // padding, as at a modest padding (where every bin is looked at).
+    for (const NamedWindow& named : kWindows) {
+        const std::vector<double> w = named.make(16);
+        const WindowResponse modest(w, 16 * 8), long_(w, 16 * 16384);
+        const double perWindowBin = modest.resolutionBins(6.0) / 8;
+        EXPECT_NEAR(long_.resolutionBins(6.0) / 16384, perWindowBin, 0.03 * perWindowBin) << named.name;
+    }
+}
+
 TEST(PeakSearch, TonesNearDcAndNyquistAndOnThem) {
     // 30 Hz at 44.1 kHz with FFT 1024 is 0.70 bins from DC.
     const int n = 1024;
