@@ -48,6 +48,10 @@ struct Group {
     std::vector<std::unique_ptr<float[]>> samples;  // per stream: (count - 1) * hop + size
     // Spectrum: each stream's power sum over the group, added in block order.
     std::vector<std::vector<double>> powerSum;
+    // Spectrum by median: each stream's blocks' powers, block after block,
+    // each huge block's scaled by 2^(-2 exponent) to stay in range.
+    std::vector<float> blockPowers;
+    std::vector<int> blockExponents;
     // Spectrogram: levels and row codes of each stream's blocks.
     std::vector<float> levels;
     std::vector<uint8_t> rows;
@@ -78,6 +82,8 @@ public:
     Pipeline(SampleSource& source, const BlockLayout& layout, Work work, int threads, const LevelDisplay* display)
         : source_(source), layout_(layout), work_(work), threads_(std::max(1, threads)), display_(display),
           outputs_(source.outputs()), carry_(static_cast<size_t>(outputs_)), damage_(static_cast<size_t>(outputs_)) {}
+
+    void setAverage(SpectrumAverage average) { average_ = average; }
 
     RunResult run(const ProgressCallback& progress, const std::function<void(const Group&)>& collect) {
         RunResult result;
@@ -326,6 +332,10 @@ private:
         const size_t hop = static_cast<size_t>(layout_.hop);
         if (work_ == Work::Average) {
             group.powerSum.resize(static_cast<size_t>(outputs_));
+            if (average_ == SpectrumAverage::Median) {
+                group.blockPowers.resize(static_cast<size_t>(outputs_) * group.count * bins);
+                group.blockExponents.assign(static_cast<size_t>(outputs_) * group.count, 0);
+            }
             for (int o = 0; o < outputs_; ++o) {
                 std::vector<double>& sum = group.powerSum[o];
                 sum.assign(static_cast<size_t>(bins), 0.0);
@@ -333,14 +343,33 @@ private:
                 for (int b = 0; b < group.count; ++b) {
                     const float* block = samples + b * hop;
                     const int exponent = group.huge ? blockExponent(block, size) : 0;
-                    if (exponent == 0) {
+                    if (exponent == 0 && average_ == SpectrumAverage::Mean) {
                         analyzer.addPowers(block, sum.data());
                         continue;
                     }
-                    scaleBlock(block, size, exponent, scaled.samples.data());
-                    std::fill(scaled.power.begin(), scaled.power.end(), 0.0);
-                    analyzer.addPowers(scaled.samples.data(), scaled.power.data());
-                    for (int k = 0; k < bins; ++k) sum[k] += ldexp(scaled.power[k], 2 * exponent);
+                    // The block's powers alone, a huge block's scaled.
+                    std::vector<double>& power = scaled.power;
+                    std::fill(power.begin(), power.end(), 0.0);
+                    if (exponent == 0) {
+                        analyzer.addPowers(block, power.data());
+                    } else {
+                        scaleBlock(block, size, exponent, scaled.samples.data());
+                        analyzer.addPowers(scaled.samples.data(), power.data());
+                    }
+                    if (average_ == SpectrumAverage::Median) {
+                        const size_t index = static_cast<size_t>(o) * group.count + b;
+                        float* to = group.blockPowers.data() + index * bins;
+                        for (int k = 0; k < bins; ++k) to[k] = static_cast<float>(power[k]);
+                        group.blockExponents[index] = exponent;
+                        continue;
+                    }
+                    if (exponent != 0)
+                        for (int k = 0; k < bins; ++k) power[k] = ldexp(power[k], 2 * exponent);
+                    if (average_ == SpectrumAverage::Mean) {
+                        for (int k = 0; k < bins; ++k) sum[k] += power[k];
+                    } else {
+                        for (int k = 0; k < bins; ++k) sum[k] = std::max(sum[k], power[k]);
+                    }
                 }
             }
         } else {
@@ -400,6 +429,7 @@ private:
     const int threads_;
     const LevelDisplay* display_;
     const int outputs_;
+    SpectrumAverage average_ = SpectrumAverage::Mean;
     std::vector<std::vector<float>> carry_;
     std::vector<Damage> damage_;
     std::shared_ptr<const Window> window_;
@@ -436,18 +466,61 @@ int64_t groupCount(const BlockLayout& layout, int64_t frames) {
     return (blocks + groupBlocks(layout) - 1) / groupBlocks(layout);
 }
 
+double medianBias(int64_t n) {
+    double bias = 1.0;
+    for (int64_t i = 1; i <= (n - 1) / 2; ++i) bias += 1.0 / (2.0 * i + 1.0) - 1.0 / (2.0 * i);
+    return bias;
+}
+
 RunResult averageSpectrum(SampleSource& source, const BlockLayout& layout, int threads,
-                          const ProgressCallback& progress, AveragedSpectrum& out) {
+                          const ProgressCallback& progress, AveragedSpectrum& out, SpectrumAverage average) {
     const int outputs = source.outputs();
-    out.power.assign(static_cast<size_t>(outputs), std::vector<double>(static_cast<size_t>(layout.bins), 0.0));
+    const size_t bins = static_cast<size_t>(layout.bins);
+    out.power.assign(static_cast<size_t>(outputs), std::vector<double>(bins, 0.0));
+    std::vector<std::vector<float>> blockPowers(average == SpectrumAverage::Median ? outputs : 0);
+    std::vector<std::vector<int>> blockExponents(blockPowers.size());
     Pipeline pipeline(source, layout, Work::Average, threads, nullptr);
+    pipeline.setAverage(average);
     RunResult result = pipeline.run(progress, [&](const Group& group) {
-        for (int o = 0; o < outputs; ++o)
-            for (int k = 0; k < layout.bins; ++k) out.power[o][k] += group.powerSum[o][k];
+        for (int o = 0; o < outputs; ++o) {
+            std::vector<double>& power = out.power[o];
+            const std::vector<double>& part = group.powerSum[o];
+            if (average == SpectrumAverage::Mean) {
+                for (size_t k = 0; k < bins; ++k) power[k] += part[k];
+            } else if (average == SpectrumAverage::Max) {
+                for (size_t k = 0; k < bins; ++k) power[k] = std::max(power[k], part[k]);
+            } else {
+                const float* from = group.blockPowers.data() + static_cast<size_t>(o) * group.count * bins;
+                blockPowers[o].insert(blockPowers[o].end(), from, from + static_cast<size_t>(group.count) * bins);
+                const int* exponents = group.blockExponents.data() + static_cast<size_t>(o) * group.count;
+                blockExponents[o].insert(blockExponents[o].end(), exponents, exponents + group.count);
+            }
+        }
     });
-    if (result.blocks > 0)
+    if (result.blocks == 0) return result;
+    if (average == SpectrumAverage::Mean) {
         for (auto& power : out.power)
             for (double& p : power) p /= static_cast<double>(result.blocks);
+    } else if (average == SpectrumAverage::Median) {
+        // An even count's median is the mean of the middle two, as numpy's.
+        const size_t blocks = static_cast<size_t>(result.blocks), middle = blocks / 2;
+        const double bias = medianBias(result.blocks);
+        std::vector<double> column(blocks);
+        for (int o = 0; o < outputs; ++o) {
+            const std::vector<int>& exponents = blockExponents[o];
+            for (size_t k = 0; k < bins; ++k) {
+                for (size_t b = 0; b < blocks; ++b)
+                    column[b] = ldexp(static_cast<double>(blockPowers[o][b * bins + k]), 2 * exponents[b]);
+                std::nth_element(column.begin(), column.begin() + middle, column.end());
+                double median = column[middle];
+                if (blocks % 2 == 0)
+                    median = (median + *std::max_element(column.begin(), column.begin() + middle)) / 2.0;
+                out.power[o][k] = median / bias;
+            }
+            std::vector<float>().swap(blockPowers[o]);
+            std::vector<int>().swap(blockExponents[o]);
+        }
+    }
     return result;
 }
 

@@ -73,11 +73,24 @@ struct AveragedSpectrum {
     std::vector<std::vector<double>> power;
 };
 
+// How the blocks' periodograms become one spectrum: their mean (Welch), each
+// bin's median divided by the median's bias for that many blocks (as
+// scipy.signal.welch with average='median'), or each bin's largest (peak
+// hold).
+enum class SpectrumAverage { Mean, Median, Max };
+
+// The bias of the median of n periodogram values of noise against their
+// mean, 1 - 1/2 + 1/3 - ... over n terms (scipy.signal's _median_bias).
+double medianBias(int64_t n);
+
 // Called after each group with the blocks and frames done so far.
 using ProgressCallback = std::function<void(int64_t blocksDone, int64_t framesRead)>;
 
+// The median keeps every block's powers in single precision until the end:
+// 4 bytes per bin, block and stream.
 RunResult averageSpectrum(SampleSource& source, const BlockLayout& layout, int threads,
-                          const ProgressCallback& progress, AveragedSpectrum& out);
+                          const ProgressCallback& progress, AveragedSpectrum& out,
+                          SpectrumAverage average = SpectrumAverage::Mean);
 
 // The spectrogram's display: levels to codes 0..255 (bottom..bottom+range),
 // and the codes of the bins rowFirstBin[r]..rowLastBin[r] reduced to their

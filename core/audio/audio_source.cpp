@@ -73,6 +73,7 @@ public:
         info_.format = formatName(sfInfo.format);
         info_.fullScale = fullScaleOf(sfInfo.format);
         const int major = sfInfo.format & SF_FORMAT_TYPEMASK;
+        info_.lengthEstimated = major == SF_FORMAT_MPEG;
         shortSamples_ = (sfInfo.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
                         (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_W64 ||
                          major == SF_FORMAT_RF64 || major == SF_FORMAT_AIFF);

@@ -18,6 +18,9 @@ struct AudioInfo {
     // present (a WAV or AIFF file cut short); otherwise frames.
     int64_t headerFrames = 0;
     bool lengthKnown = true;   // false: the file does not say, or it streams in (read to its end)
+    // The length is the decoder's estimate (MP3, whose header, if any, need
+    // not match the frames decoded), not a count the file holds.
+    bool lengthEstimated = false;
     std::string format;        // e.g. "WAV, 16-bit PCM"
     bool streamed = false;     // read from a pipe as it arrives
     // The largest sample the format holds, as read (32767/32768 for 16-bit

@@ -17,6 +17,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "safe_output.h"
 #include "spectrogram_job.h"
 #include "spectrum_job.h"
+#include "spectrum_plot.h"
 
 namespace {
 
@@ -51,7 +53,8 @@ int workerThreads(const Run& run) {
     return threads;
 }
 
-int analyse(const Options& options, const std::string& input) {
+int analyse(const Options& options, const std::string& input, SpectrumPlot* overlay) {
+    const auto began = std::chrono::steady_clock::now();
     Run run;
     RunNotes notes(inputSubject(input));
     std::unique_ptr<SampleSource> source;
@@ -61,12 +64,26 @@ int analyse(const Options& options, const std::string& input) {
     warnLargeOutputs(run, source->outputs(), notes);
     run.threads = workerThreads(run);
     if (!options.quiet) printRunHeader(run);
-    const int status = options.mode == Mode::Spectrum ? runSpectrum(run, *source, files, notes)
+    const int status = options.mode == Mode::Spectrum ? runSpectrum(run, *source, files, notes, overlay)
                                                       : runSpectrogram(run, *source, files, notes);
     if (status != 0) return status;
     if (const int committed = commitOutputs(run, files)) return committed;
     if (!options.quiet) printWritten(run, notes);
+    if (options.verbose && !options.quiet) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        fprintf(run.report, "%s analysed in %.3f s, %.0f times real time\n",
+                count(run.frames, "frame", "frames").c_str(), seconds,
+                run.frames / run.info.rate / std::max(seconds, 1e-9));
+    }
     return 0;
+}
+
+// Where --overlay's plot goes: -o, or NAME-overlay.png beside the first input.
+std::string overlayPath(const Options& options) {
+    if (!options.output.empty()) return options.output;
+    const std::string& first = options.inputs.empty() ? std::string() : options.inputs[0];
+    if (first.empty()) return "zeb-spectrum-overlay.png";
+    return (first == "-" ? std::string("stdin") : withoutExtension(first)) + "-overlay.png";
 }
 
 }  // namespace
@@ -76,17 +93,32 @@ int main(int argc, char** argv) {
     const int parsed = parseOptions(argc, argv, options);
     if (parsed >= 0) return parsed;
     removeTemporaryFilesOnSignals();
-    if (options.inputs.empty()) return analyse(options, "");
     // Every output of the run is worked out before any input is read.
-    const std::string collision = collisionBetweenInputs(options);
-    if (!collision.empty()) {
-        fprintf(stderr, "zeb-spectrum: %s\n", collision.c_str());
-        return 2;
+    if (!options.inputs.empty()) {
+        const std::string collision = collisionBetweenInputs(options);
+        if (!collision.empty()) {
+            fprintf(stderr, "zeb-spectrum: %s\n", collision.c_str());
+            return 2;
+        }
     }
+    SpectrumPlot overlay;
+    SpectrumPlot* gather = options.overlay ? &overlay : nullptr;
+    FILE* report = options.csv == "-" || options.output == "-" ? stderr : stdout;
     int worst = 0;
-    for (size_t i = 0; i < options.inputs.size(); ++i) {
-        if (i > 0 && !options.quiet) fprintf(options.csv == "-" ? stderr : stdout, "\n");
-        worst = std::max(worst, analyse(options, options.inputs[i]));
+    if (options.inputs.empty()) {
+        worst = analyse(options, "", gather);
+    } else {
+        for (size_t i = 0; i < options.inputs.size(); ++i) {
+            if (i > 0 && !options.quiet) fprintf(report, "\n");
+            worst = std::max(worst, analyse(options, options.inputs[i], gather));
+        }
+    }
+    if (gather != nullptr && !overlay.curves.empty()) {
+        const std::string path = overlayPath(options);
+        if (const int status = drawOverlay(options, overlay, path)) return std::max(worst, status);
+        if (!options.quiet)
+            fprintf(report, "\nwrote %s (%s)\n", path == "-" ? "the plot to standard output" : path.c_str(),
+                    count(static_cast<int64_t>(overlay.curves.size()), "curve", "curves").c_str());
     }
     return worst;
 }

@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -15,12 +16,33 @@ std::string formatted(const char* format, double a, double b, double c) {
     return text;
 }
 
+const char* averageName(Average average) {
+    switch (average) {
+        case Average::Mean: return "mean";
+        case Average::Median: return "median";
+        case Average::Max: return "max";
+    }
+    return "mean";
+}
+
+std::string levelText(double level, int decimals) {
+    char text[64];
+    snprintf(text, sizeof text, "%.*f", decimals, level);
+    // A level that rounds to zero from below reads 0, not -0.0.
+    if (text[0] == '-' && strspn(text + 1, "0.") == strlen(text + 1)) memmove(text, text + 1, strlen(text));
+    return text;
+}
+
 std::string count(int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string durationText(double seconds) {
     if (seconds < 60.0) return formatted("%.2f s", seconds);
+    return clockText(seconds);
+}
+
+std::string clockText(double seconds) {
     const long whole = lround(seconds);
     char text[64];
     if (whole < 3600)
@@ -77,11 +99,18 @@ void noteReading(const Run& run, const RunResult& result, RunNotes& notes) {
                    formatted(" (%.2f s) on a ", result.frames / run.info.rate) + result.readError +
                    "; the frames before it were analysed");
     const int64_t promised = std::max(run.info.frames, run.info.headerFrames);
-    if (run.info.lengthKnown && result.frames < promised)
+    if (run.info.lengthKnown && run.info.lengthEstimated && result.frames != promised && result.readError.empty())
+        notes.note("the length of an MP3 stream is the decoder's estimate, and " + std::to_string(result.frames) +
+                   " frames were decoded where it estimated " + std::to_string(promised) +
+                   formatted(" (%.2f of %.2f s); all were analysed", result.frames / run.info.rate,
+                             promised / run.info.rate));
+    else if (run.info.lengthKnown && result.frames < promised)
         notes.warn("the data ends after " + std::to_string(result.frames) + " of the " + std::to_string(promised) +
                    (run.ranged ? " frames asked for" : " frames its header gives") +
                    formatted(" (%.2f of %.2f s); the frames present were analysed", result.frames / run.info.rate,
                              promised / run.info.rate));
+    if (run.silence != nullptr && run.silence->allZero() && result.frames > 0)
+        notes.note("all samples are zero (digital silence): every level lies at the floor of -200 dBFS");
     if (run.info.streamed && result.frames != run.info.headerFrames)
         notes.note("read as it arrived, to its end: " + count(result.frames, "frame", "frames"));
     else if (!run.info.lengthKnown)

@@ -17,14 +17,21 @@
 #include "output_plan.h"
 #include "plot_canvas.h"
 #include "run_notes.h"
+#include "silence_watch.h"
 
 // One line on stderr naming the subject; returns the exit status 2.
 int fail(const std::string& subject, const std::string& reason);
 std::string formatted(const char* format, double a, double b = 0.0, double c = 0.0);
+// "mean", "median", "max".
+const char* averageName(Average average);
+// A level with the given decimals, never "-0.0".
+std::string levelText(double level, int decimals);
 // "1 block", "3 blocks".
 std::string count(int64_t n, const char* one, const char* many);
 // 2.50 s, 4:05, 1:00:00.
 std::string durationText(double seconds);
+// 0:30, 14:00, 1:00:00: whole seconds as minutes:seconds.
+std::string clockText(double seconds);
 
 
 // What the user sees of one input's run: the file, then what was computed.
@@ -47,11 +54,18 @@ struct Run {
     std::vector<int> channels;         // each stream's channel, 0 for the mix
     std::string channelText;           // "2 channels (each on its own)"
     int64_t frames = 0;                // read
+    int64_t blocks = 0;                // analysed
+    // The file's own length, before --start and --duration narrowed it.
+    int64_t fileFrames = 0;
     Outputs outputs;
+    const SilenceWatch* silence = nullptr;  // the input's, once opened
 
     std::string subtitle(const std::string& what) const {
-        std::string span = ranged ? formatted("%.2f\xE2\x80\x93%.2f s", start, start + frames / info.rate)
-                                  : durationText(static_cast<double>(frames) / info.rate);
+        const double end = start + frames / info.rate;
+        // A part late in a file in minutes and seconds, as its time axis.
+        std::string span = !ranged      ? durationText(static_cast<double>(frames) / info.rate)
+                           : end < 60.0 ? formatted("%.2f\xE2\x80\x93%.2f s", start, end)
+                                        : clockText(start) + "\xE2\x80\x93" + clockText(end);
         return formatted("%g Hz", info.rate) + " \xC2\xB7 " + channelText + " \xC2\xB7 " + span + " \xC2\xB7 FFT " +
                std::to_string(layout.size) + " \xC2\xB7 hop " + std::to_string(layout.hop) + " \xC2\xB7 " +
                options.window.displayName() + " \xC2\xB7 " + what;

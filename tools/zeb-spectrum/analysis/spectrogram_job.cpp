@@ -59,9 +59,9 @@ int runSpectrogram(Run& run, SampleSource& source, OutputFiles& files, RunNotes&
     const int shown = run.lastBin - run.firstBin + 1;
     std::vector<float> scaled(static_cast<size_t>(shown) * streams);
     bool written = true;
-    ProgressBar progress(expectedBlocks(run), layout.hop / run.info.rate, !options.quiet);
+    ProgressBar progress(run.info.lengthKnown ? run.info.frames : 0, 1.0 / run.info.rate, !options.quiet);
     const RunResult result = spectrogram(
-        source, layout, run.threads, display, [&](int64_t done, int64_t) { progress.update(done); },
+        source, layout, run.threads, display, [&](int64_t, int64_t frames) { progress.update(frames); },
         [&](int64_t block, int output, const float* levels, const uint8_t* rows) {
             plot.addBlock(block, output, rows);
             if (csv == nullptr && npy == nullptr) return;
@@ -78,12 +78,15 @@ int runSpectrogram(Run& run, SampleSource& source, OutputFiles& files, RunNotes&
     if (!result.ok) return fail(run.subject, result.error);
     if (!written) return fail(run.outputs.npy, files.npyFile.failure());
     run.frames = result.frames;
+    run.blocks = result.blocks;
     noteReading(run, result, notes);
     if (run.density && result.windowLength != windowLength)
         notes.warn("the stream held fewer frames than one block: its densities are those of a " +
                    std::to_string(windowLength) + "-point window, not of its own " +
                    std::to_string(result.windowLength) + " points");
-    if (!options.quiet)
+    if (!options.quiet && result.blocks == 1)
+        fprintf(run.report, "\n1 block of %.1f ms\n", 1000.0 * result.windowLength / run.info.rate);
+    else if (!options.quiet)
         fprintf(run.report, "\n%s of %.1f ms, %.1f ms apart\n", count(result.blocks, "block", "blocks").c_str(),
                 1000.0 * result.windowLength / run.info.rate, 1000.0 * layout.hop / run.info.rate);
     const std::string title = !options.title.empty() ? options.title : run.name + " \xE2\x80\x94 spectrogram";

@@ -7,8 +7,16 @@
 #include "output_files.h"
 #include "run.h"
 #include "run_notes.h"
+#include "spectrum_plot.h"
 
 constexpr double kPeakClearance = 20.0;  // dB above the whole spectrum's median level
+// The most the median's store of every block's powers may take.
+constexpr double kMostMedianBytes = 4e9;
 
 // 0 when done, else the exit status.
-int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& notes);
+// With overlay, the curves join it (named after the input) and no plot of
+// this input's own is drawn.
+int runSpectrum(Run& run, SampleSource& source, OutputFiles& files, RunNotes& notes,
+                SpectrumPlot* overlay = nullptr);
+// The averaged spectra that --overlay gathered, on one plot; 0 or the exit status.
+int drawOverlay(const Options& options, SpectrumPlot& overlay, const std::string& path);

@@ -36,6 +36,48 @@ std::string frequencyLabel(double hz, bool kilohertz, double step) {
     return kilohertz ? formatNumber(hz / 1000.0, step / 1000.0) : formatNumber(hz, step);
 }
 
+TimeTicks timeTicks(double start, double duration, int wanted) {
+    TimeTicks out;
+    if (!(duration > 0.0)) return out;
+    const double raw = duration / std::max(1, wanted);
+    double step = 1.0;
+    if (raw <= 60.0) {
+        niceTicks(start, start + duration, std::max(1, wanted), &step);
+    } else {
+        step = 0.0;
+        for (double minutes : {1.0, 2.0, 5.0, 10.0, 15.0, 20.0, 30.0, 60.0})
+            if (minutes * 60.0 >= raw) {
+                step = minutes * 60.0;
+                break;
+            }
+        if (step == 0.0) step = 3600.0 * ceil(raw / 3600.0);
+    }
+    out.clock = start + duration >= 60.0;
+    int decimals = 0;
+    while (decimals < 3 && fabs(step * pow(10.0, decimals) - round(step * pow(10.0, decimals))) > 1e-6) ++decimals;
+    for (double t = ceil(start / step - 1e-9) * step; t <= start + duration + step * 1e-9; t += step) {
+        TimeTick tick{t, {}};
+        if (!out.clock) {
+            tick.label = formatNumber(t, step);
+        } else {
+            const double scale = pow(10.0, decimals);
+            const double rounded = round(t * scale) / scale;
+            const long long minutes = static_cast<long long>(floor(rounded / 60.0 + 1e-9));
+            char seconds[32];
+            snprintf(seconds, sizeof seconds, "%0*.*f", decimals > 0 ? 3 + decimals : 2, decimals,
+                     std::max(0.0, rounded - 60.0 * static_cast<double>(minutes)));
+            char text[64];
+            if (start + duration >= 3600.0)
+                snprintf(text, sizeof text, "%lld:%02lld:%s", minutes / 60, minutes % 60, seconds);
+            else
+                snprintf(text, sizeof text, "%lld:%s", minutes, seconds);
+            tick.label = text;
+        }
+        out.ticks.push_back(std::move(tick));
+    }
+    return out;
+}
+
 std::string timeLabel(double seconds, double step) {
     if (step < 60.0) return formatNumber(seconds, step);
     const long total = lround(seconds);

@@ -46,15 +46,35 @@ void fillBackground(cairo_t* cr, double width, double height) {
     cairo_fill(cr);
 }
 
+std::string fittedText(cairo_t* cr, const std::string& text, double size, bool bold, double width) {
+    if (textWidth(cr, text, size, bold) <= width) return text;
+    const std::string ellipsis = "\xE2\x80\xA6";
+    // Whole UTF-8 characters off the end until the rest and "..." fit.
+    std::string kept = text;
+    while (!kept.empty()) {
+        size_t cut = kept.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80) --cut;
+        kept.resize(cut);
+        while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+        if (textWidth(cr, kept + ellipsis, size, bold) <= width) break;
+    }
+    return kept + ellipsis;
+}
+
 void drawTitle(cairo_t* cr, double width, const std::string& title, const std::string& subtitle) {
+    // Both lines stay inside the page: the subtitle in a smaller size where
+    // that is enough, either cut short with an ellipsis where it is not.
+    const double room = width - 2.0 * kTitleMargin;
     setColour(cr, kInk);
-    drawText(cr, width / 2.0, 28.0, title, 18.0, Align::Centre, true);
+    drawText(cr, width / 2.0, 28.0, fittedText(cr, title, 18.0, true, room), 18.0, Align::Centre, true);
     cairo_set_source_rgb(cr, 0.35, 0.35, 0.38);
-    drawText(cr, width / 2.0, 50.0, subtitle, 13.0, Align::Centre);
+    double size = 13.0;
+    while (size > 10.0 && textWidth(cr, subtitle, size) > room) size -= 0.5;
+    drawText(cr, width / 2.0, 50.0, fittedText(cr, subtitle, size, false, room), size, Align::Centre);
 }
 
 void drawFrequencyAxis(cairo_t* cr, const PlotArea& area, const FrequencyScale& scale, bool horizontal,
-                       bool gridLines) {
+                       bool gridLines, bool named) {
     cairo_set_font_size(cr, 12.0);
     const std::vector<FrequencyTick> ticks =
         scale.ticks(horizontal ? area.width : area.height, horizontal ? 44.0 : 18.0);
@@ -85,13 +105,18 @@ void drawFrequencyAxis(cairo_t* cr, const PlotArea& area, const FrequencyScale& 
         }
     }
     setColour(cr, kInk);
-    const std::string name = scale.axisName() + (scale.kind() == FrequencyScaleKind::Log   ? ", log"
-                                                 : scale.kind() == FrequencyScaleKind::Mel ? ", mel scale"
-                                                                                            : "");
+    if (!named) return;
+    const std::string name = frequencyAxisName(scale);
     if (horizontal)
         drawText(cr, area.left + area.width / 2, area.bottom() + 40, name, 13.0, Align::Centre);
     else
         drawRotatedText(cr, area.left - 52, area.top + area.height / 2, name, 13.0);
+}
+
+std::string frequencyAxisName(const FrequencyScale& scale) {
+    return scale.axisName() + (scale.kind() == FrequencyScaleKind::Log   ? ", log"
+                               : scale.kind() == FrequencyScaleKind::Mel ? ", mel scale"
+                                                                          : "");
 }
 
 void drawLevelAxis(cairo_t* cr, const PlotArea& area, double bottom, double top, bool gridLines,
@@ -118,21 +143,17 @@ void drawLevelAxis(cairo_t* cr, const PlotArea& area, double bottom, double top,
 }
 
 void drawTimeAxis(cairo_t* cr, const PlotArea& area, double start, double duration) {
-    double step = 1.0;
-    niceTicks(start, start + duration, std::max(2, std::min(10, static_cast<int>(area.width / 90.0))), &step);
-    if (step >= 60.0) {
-        // Whole minutes read better than 200 s steps.
-        step = std::max(60.0, round(step / 60.0) * 60.0);
-    }
+    const TimeTicks ticks =
+        timeTicks(start, duration, std::max(2, std::min(10, static_cast<int>(area.width / 90.0))));
     cairo_set_line_width(cr, 1.0);
     setColour(cr, kInk);
-    for (double t = ceil(start / step - 1e-9) * step; t <= start + duration + step * 1e-9; t += step) {
-        const double x = round(area.left + (t - start) / duration * area.width) + 0.5;
+    for (const TimeTick& tick : ticks.ticks) {
+        const double x = round(area.left + (tick.seconds - start) / duration * area.width) + 0.5;
         cairo_move_to(cr, x, area.bottom());
         cairo_line_to(cr, x, area.bottom() + 5);
         cairo_stroke(cr);
-        drawText(cr, x, area.bottom() + 19, timeLabel(t, step), 12.0, Align::Centre);
+        drawText(cr, x, area.bottom() + 19, tick.label, 12.0, Align::Centre);
     }
-    drawText(cr, area.left + area.width / 2, area.bottom() + 40, step >= 60.0 ? "Time (min:s)" : "Time (s)", 13.0,
-             Align::Centre);
+    const char* name = !ticks.clock ? "Time (s)" : start + duration >= 3600.0 ? "Time (h:min:s)" : "Time (min:s)";
+    drawText(cr, area.left + area.width / 2, area.bottom() + 40, name, 13.0, Align::Centre);
 }

@@ -26,8 +26,15 @@ void drawRotatedText(cairo_t* cr, double x, double y, const std::string& text, d
 void fillBackground(cairo_t* cr, double width, double height);
 void drawTitle(cairo_t* cr, double width, const std::string& title, const std::string& subtitle);
 // The frame of the plot area and its axes, with tick labels and axis names.
+// named false leaves out the axis's name, for panels that share one.
 void drawFrequencyAxis(cairo_t* cr, const PlotArea& area, const FrequencyScale& scale, bool horizontal,
-                       bool gridLines);
+                       bool gridLines, bool named = true);
+// "Frequency (kHz)", "Frequency (Hz), log", ...
+std::string frequencyAxisName(const FrequencyScale& scale);
+// text, cut short with an ellipsis to fit width at size.
+std::string fittedText(cairo_t* cr, const std::string& text, double size, bool bold, double width);
+// Room the title and subtitle keep from the page's edges.
+constexpr double kTitleMargin = 8.0;
 // name: "Level (dBFS)", ...
 void drawLevelAxis(cairo_t* cr, const PlotArea& area, double bottom, double top, bool gridLines,
                    const std::string& name);

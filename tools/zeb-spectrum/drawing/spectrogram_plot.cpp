@@ -127,7 +127,13 @@ bool SpectrogramPlot::write(ImageFormat format, FILE* file, const std::string& t
         cairo_set_line_width(cr, 1.0);
         cairo_rectangle(cr, area.left - 0.5, area.top - 0.5, area.width + 1.0, area.height + 1.0);
         cairo_stroke(cr);
-        drawFrequencyAxis(cr, area, scale, false, false);
+        // One name for all panels when it is longer than a panel is high,
+        // centred on them, so that the names of neighbours never overlap.
+        const bool shared = panels > 1 && textWidth(cr, frequencyAxisName(scale), 13.0) > area.height - 4.0;
+        drawFrequencyAxis(cr, area, scale, false, false, !shared);
+        if (shared && p == 0)
+            drawRotatedText(cr, area.left - 52, kTop + (panels * height_ + (panels - 1) * kGap) / 2.0,
+                            frequencyAxisName(scale), 13.0);
         if (p == panels - 1) drawTimeAxis(cr, area, start, framesShown / rate);
         if (p < static_cast<int>(names.size()) && !names[p].empty() && panels > 1)
             drawText(cr, area.right(), area.top - 8.0, names[p], 12.0, Align::Right, true);

@@ -113,6 +113,8 @@ bool drawSpectrum(const SpectrumPlot& plot, ImageFormat format, FILE* file) {
     for (size_t c = 0; c < plot.curves.size(); ++c) {
         const SpectrumCurve& curve = plot.curves[c];
         const double* colour = curveColour(c);
+        const double firstBinHz = isnan(curve.firstBinHz) ? plot.firstBinHz : curve.firstBinHz;
+        const double binHz = isnan(curve.binHz) ? plot.binHz : curve.binHz;
         // Levels to pixel rows through the library, then the curve.
         const int count = static_cast<int>(curve.levels.size());
         std::vector<float> scratch(static_cast<size_t>(count));
@@ -121,10 +123,10 @@ bool drawSpectrum(const SpectrumPlot& plot, ImageFormat format, FILE* file) {
                      static_cast<float>(plot.top - plot.bottom), static_cast<float>(area.height), scratch.data(),
                      rows.data());
         if (!several) {
-            cairo_move_to(cr, xOf(plot.firstBinHz), area.bottom());
+            cairo_move_to(cr, xOf(firstBinHz), area.bottom());
             for (int k = 0; k < count; ++k)
-                cairo_line_to(cr, xOf(plot.firstBinHz + k * plot.binHz), area.top + rows[k]);
-            cairo_line_to(cr, xOf(plot.firstBinHz + (count - 1) * plot.binHz), area.bottom());
+                cairo_line_to(cr, xOf(firstBinHz + k * binHz), area.top + rows[k]);
+            cairo_line_to(cr, xOf(firstBinHz + (count - 1) * binHz), area.bottom());
             cairo_close_path(cr);
             cairo_set_source_rgba(cr, 0.16, 0.42, 0.78, 0.22);
             cairo_fill(cr);
@@ -134,8 +136,8 @@ bool drawSpectrum(const SpectrumPlot& plot, ImageFormat format, FILE* file) {
         trace.left = area.left;
         trace.columns.assign(static_cast<size_t>(area.width) + 1, {HUGE_VAL, -HUGE_VAL});
         for (int k = 0; k + 1 < count || k == 0; ++k) {
-            const double x0 = xOf(plot.firstBinHz + k * plot.binHz) - area.left;
-            const double x1 = k + 1 < count ? xOf(plot.firstBinHz + (k + 1) * plot.binHz) - area.left : x0;
+            const double x0 = xOf(firstBinHz + k * binHz) - area.left;
+            const double x1 = k + 1 < count ? xOf(firstBinHz + (k + 1) * binHz) - area.left : x0;
             const double y0 = area.top + rows[k], y1 = area.top + rows[std::min(k + 1, count - 1)];
             for (int x = std::max(0, static_cast<int>(floor(std::min(x0, x1))));
                  x <= std::min(static_cast<int>(area.width), static_cast<int>(ceil(std::max(x0, x1)))); ++x) {
@@ -147,7 +149,7 @@ bool drawSpectrum(const SpectrumPlot& plot, ImageFormat format, FILE* file) {
         }
         traces.push_back(std::move(trace));
         cairo_new_path(cr);
-        for (int k = 0; k < count; ++k) cairo_line_to(cr, xOf(plot.firstBinHz + k * plot.binHz), area.top + rows[k]);
+        for (int k = 0; k < count; ++k) cairo_line_to(cr, xOf(firstBinHz + k * binHz), area.top + rows[k]);
         cairo_set_source_rgb(cr, colour[0], colour[1], colour[2]);
         cairo_set_line_width(cr, 1.3);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -156,7 +158,11 @@ bool drawSpectrum(const SpectrumPlot& plot, ImageFormat format, FILE* file) {
 
     // The legend, top right inside the plot, kept clear of the labels.
     std::vector<Box> keepClear;
-    const Box legend{area.right() - 128.0, area.top + 4.0, 120.0, 18.0 * plot.curves.size() + 6.0};
+    double legendWidth = 120.0;
+    for (const SpectrumCurve& curve : plot.curves)
+        legendWidth = std::max(legendWidth, textWidth(cr, curve.name, 12.0) + 46.0);
+    legendWidth = std::min(legendWidth, area.width - 16.0);
+    const Box legend{area.right() - legendWidth - 8.0, area.top + 4.0, legendWidth, 18.0 * plot.curves.size() + 6.0};
     if (several) keepClear.push_back(legend);
 
     std::vector<Mark> marks, harmonics;

@@ -3,6 +3,7 @@
 // labelled.
 #pragma once
 
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -26,7 +27,10 @@ struct PlotPeak {
 
 struct SpectrumCurve {
     std::string name;           // in the legend when there are several
-    std::vector<float> levels;  // of the bins shown
+    std::vector<float> levels;  // of the bins drawn
+    // Hz of levels[0] and between levels; NaN: the plot's (curves of inputs
+    // at other rates or FFT sizes have their own).
+    double firstBinHz = NAN, binHz = NAN;
     std::vector<PlotPeak> peaks;  // strongest first
 };
 

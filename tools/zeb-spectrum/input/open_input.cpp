@@ -6,6 +6,7 @@
 
 #include "audio/audio_source.h"
 #include "demo_signal.h"
+#include "silence_watch.h"
 #include "standard_input.h"
 
 namespace {
@@ -26,7 +27,7 @@ int openInput(const Options& options, const std::string& input, Run& run, std::u
     const bool demo = input.empty();
     run.options = options;
     run.input = input;
-    run.report = options.csv == "-" ? stderr : stdout;
+    run.report = options.csv == "-" || options.output == "-" ? stderr : stdout;
     run.subject = inputSubject(input);
 
     std::string reason;
@@ -43,6 +44,7 @@ int openInput(const Options& options, const std::string& input, Run& run, std::u
         run.name = input == "-" ? "standard input" : baseName(input);
     }
     run.info = source->info();
+    run.fileFrames = run.info.frames;
     for (int o = 0; o < source->outputs(); ++o) {
         const int channel = source->channelOf(o);
         run.channels.push_back(channel);
@@ -99,5 +101,8 @@ int openInput(const Options& options, const std::string& input, Run& run, std::u
         return fail(run.subject, formatted("no FFT bin lies between %g and %g Hz (widen the range or raise --order)",
                                            run.fmin, run.fmax));
     run.density = options.scale == LevelScale::Density;
+    auto watch = std::make_unique<SilenceWatch>(std::move(source));
+    run.silence = watch.get();
+    source = std::move(watch);
     return 0;
 }

@@ -77,6 +77,14 @@ std::string expected(const std::string& option, const std::string& value, const 
     return option + " " + value + ": expected " + what;
 }
 
+// A frequency in Hz, with k for kHz as sox writes them: 440, 10k, 1.5k.
+bool readFrequency(const std::string& text, double& hz) {
+    const bool kilo = !text.empty() && (text.back() == 'k' || text.back() == 'K');
+    if (!readNumber(kilo ? text.substr(0, text.size() - 1) : text, hz)) return false;
+    if (kilo) hz *= 1000.0;
+    return true;
+}
+
 std::function<std::string(const std::string&)> integerIn(const char* option, int& target, long lo, long hi,
                                                          const char* what) {
     return [option, &target, lo, hi, what](const std::string& value) -> std::string {
@@ -230,19 +238,19 @@ int parseOptions(int argc, char** argv, Options& options) {
              if (!parseFrequencyScale(v, options.frequencyScale)) return expected("--freq-scale", v, "lin, log or mel");
              return {};
          }},
-        {nullptr, "--fmin", "HZ", "lowest frequency shown (default 0; 20 on a log axis)",
+        {nullptr, "--fmin", "HZ", "lowest frequency shown, in Hz or with k for kHz (1.5k) (default 0; 20 on a log axis)",
          [&](const std::string& v) -> std::string {
              double x = 0.0;
-             if (!readNumber(v, x)) return expected("--fmin", v, "a frequency in Hz");
+             if (!readFrequency(v, x)) return expected("--fmin", v, "a frequency in Hz, e.g. 20, 440 or 1.5k");
              if (x < 0.0) return "--fmin " + v + " must be 0 Hz or more";
              options.fmin = x;
              options.fminGiven = true;
              return {};
          }},
-        {nullptr, "--fmax", "HZ", "highest frequency shown (default half the sample rate)",
+        {nullptr, "--fmax", "HZ", "highest frequency shown, in Hz or with k for kHz (10k) (default half the sample rate)",
          [&](const std::string& v) -> std::string {
              double x = 0.0;
-             if (!readNumber(v, x)) return expected("--fmax", v, "a frequency in Hz");
+             if (!readFrequency(v, x)) return expected("--fmax", v, "a frequency in Hz, e.g. 8000 or 8k");
              if (!(x > 0.0)) return "--fmax " + v + " must be above 0 Hz";
              options.fmax = x;
              fmaxGiven = true;
@@ -292,13 +300,14 @@ int parseOptions(int argc, char** argv, Options& options) {
              return {};
          }},
         {"-o", "--output", "FILE",
-         "the plot, PNG, SVG or PDF by its extension (default NAME-spectrum.png or NAME-spectrogram.png "
-         "beside INPUT)",
+         "the plot, PNG, SVG or PDF by its extension; - writes a PNG to standard output (default "
+         "NAME-spectrum.png or NAME-spectrogram.png beside INPUT)",
          path("--output", options.output)},
         {nullptr, "--csv", "FILE", "also write the levels as CSV; - for standard output (default none)",
          path("--csv", options.csv)},
-        {nullptr, "--npy", "FILE", "also write the spectrogram as a float32 NumPy matrix, time x (channel x) "
-                                   "frequency, its axes in NAME.axes.json beside NAME.npy (default none)",
+        {nullptr, "--npy", "FILE", "also write the levels as float32 NumPy data: the averaged spectrum, (channel x) "
+                                   "frequency, or the spectrogram, time x (channel x) frequency; its axes in "
+                                   "NAME.axes.json beside NAME.npy (default none)",
          path("--npy", options.npy)},
         {nullptr, "--threads", "N", "worker threads, 1 to 64 (default one per processor this process may run on)",
          integerIn("--threads", options.threads, 1, 64, "")},
@@ -316,9 +325,37 @@ int parseOptions(int argc, char** argv, Options& options) {
         {nullptr, "--prominence", "DB",
          "how far a peak stands above the higher of the valleys beside it, 1 to 60 (default 6)",
          numberIn("--prominence", options.prominence, 1.0, 60.0, "dB")},
-        {"-q", "--quiet", nullptr, "print nothing but errors, warnings and notes (on standard error); no progress bar",
+        {nullptr, "--average", "HOW",
+         "spectrum mode's average of the blocks: mean (Welch), median (bias-corrected as scipy.signal.welch's "
+         "average='median') or max (peak hold) (default mean)",
+         [&](const std::string& v) -> std::string {
+             if (v == "mean") {
+                 options.average = Average::Mean;
+             } else if (v == "median") {
+                 options.average = Average::Median;
+             } else if (v == "max") {
+                 options.average = Average::Max;
+             } else {
+                 return expected("--average", v, "mean, median or max");
+             }
+             return {};
+         }},
+        {nullptr, "--overlay", nullptr,
+         "draw the spectra of all INPUT files on one plot with a legend (-o names it; default "
+         "NAME-overlay.png beside the first INPUT)",
+         [&](const std::string&) -> std::string {
+             options.overlay = true;
+             return {};
+         }},
+        {"-q", "--quiet", nullptr, "print only warnings, notes and errors: no header, chart, summary or progress bar",
          [&](const std::string&) -> std::string {
              options.quiet = true;
+             return {};
+         }},
+        {"-V", "--verbose", nullptr,
+         "print more: the library and its tier, the window's figures, the time the analysis took",
+         [&](const std::string&) -> std::string {
+             options.verbose = true;
              return {};
          }},
         {"-h", "--help", nullptr, "show this help and exit",
@@ -350,31 +387,51 @@ int parseOptions(int argc, char** argv, Options& options) {
             positionalOnly = true;
             continue;
         }
-        // --name=value, --name value, -o value, -ovalue
-        std::string name = arg, value;
-        bool attached = false;
         if (arg.compare(0, 2, "--") == 0) {
+            // --name=value, --name value
+            std::string name = arg, value;
+            bool attached = false;
             const size_t equals = arg.find('=');
             if (equals != std::string::npos) {
                 name = arg.substr(0, equals);
                 value = arg.substr(equals + 1);
                 attached = true;
             }
-        } else if (arg.size() > 2) {
-            name = arg.substr(0, 2);
-            value = arg.substr(2);
-            attached = true;
+            const OptionEntry* entry = find(name);
+            if (entry == nullptr) return badOption("unknown option " + arg);
+            if (entry->valueName == nullptr) {
+                if (attached) return badOption(std::string(entry->longName) + " takes no value");
+            } else if (!attached) {
+                if (i + 1 >= argc)
+                    return badOption(std::string(entry->longName) + " needs a value: " + entry->valueName);
+                value = argv[++i];
+            }
+            const std::string error = entry->take(value);
+            if (!error.empty()) return badOption(error);
+            continue;
         }
-        const OptionEntry* entry = find(name);
-        if (entry == nullptr) return badOption("unknown option " + arg);
-        if (entry->valueName == nullptr) {
-            if (attached) return badOption(std::string(entry->longName) + " takes no value");
-        } else if (!attached) {
-            if (i + 1 >= argc) return badOption(std::string(entry->longName) + " needs a value: " + entry->valueName);
-            value = argv[++i];
+        // Short options as getopt reads them: flags combined (-qV), the last
+        // one's value attached or next (-qm spectrogram, -ofile.png).
+        for (size_t at = 1; at < arg.size(); ++at) {
+            const std::string name = std::string("-") + arg[at];
+            const OptionEntry* entry = find(name);
+            if (entry == nullptr)
+                return badOption("unknown option " + name + (arg.size() > 2 ? " in " + arg : std::string()));
+            std::string value;
+            const bool takesValue = entry->valueName != nullptr;
+            if (takesValue) {
+                if (at + 1 < arg.size()) {
+                    value = arg.substr(at + 1);
+                } else if (i + 1 < argc) {
+                    value = argv[++i];
+                } else {
+                    return badOption(std::string(entry->longName) + " needs a value: " + entry->valueName);
+                }
+            }
+            const std::string error = entry->take(value);
+            if (!error.empty()) return badOption(error);
+            if (takesValue) break;
         }
-        const std::string error = entry->take(value);
-        if (!error.empty()) return badOption(error);
     }
 
     if (help) {
@@ -415,17 +472,20 @@ int parseOptions(int argc, char** argv, Options& options) {
                                {"--csv", &options.csv, "{}.csv"},
                                {"--npy", &options.npy, "{}.npy"}};
         for (const Named& n : named)
-            if (!n.value->empty() && n.value->find(kNamePlaceholder) == std::string::npos)
+            if (!(options.overlay && n.value == &options.output) && !n.value->empty() && n.value->find(kNamePlaceholder) == std::string::npos)
                 return badOption(std::string(n.option) + " " + *n.value + " names one file for " +
                                  std::to_string(inputs) + " INPUT files; put {} in it for each INPUT's name, e.g. " +
                                  n.option + " " + n.example);
     }
     ImageFormat format;
-    if (!options.output.empty() && !imageFormatOf(options.output, format))
+    if (!options.output.empty() && options.output != "-" && !imageFormatOf(options.output, format))
         return badOption("--output " + options.output + ": expected a name ending in .png, .svg or .pdf");
     if (options.npy == "-") return badOption("--npy writes a file, not standard output");
-    if (options.output == "-") return badOption("--output writes a file, not standard output");
-    if (!options.npy.empty() && options.mode != Mode::Spectrogram)
-        return badOption("--npy writes the spectrogram; add --mode spectrogram");
+    if (options.output == "-" && options.csv == "-")
+        return badOption("--output - and --csv - both name standard output; send one of them to a file");
+    if (options.overlay && options.mode != Mode::Spectrum)
+        return badOption("--overlay draws averaged spectra; it takes no --mode spectrogram");
+    if (options.average != Average::Mean && options.mode != Mode::Spectrum)
+        return badOption("--average chooses how spectrum mode averages; the spectrogram shows every block");
     return -1;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "colour_map.h"
 #include "frequency_scale.h"
 #include "windows/window_table.h"
@@ -15,6 +16,7 @@ enum class Mode { Spectrum, Spectrogram };
 // Levels relative to a full-scale sine (dBFS), or power spectral density
 // (dB re 1 FS^2/Hz, as scipy.signal.welch's scaling='density').
 enum class LevelScale { Amplitude, Density };
+using Average = SpectrumAverage;
 
 struct Options {
     Mode mode = Mode::Spectrum;
@@ -27,13 +29,16 @@ struct Options {
     bool fminGiven = false;
     double fmax = -1.0;               // Hz; negative: the Nyquist frequency
     int channel = -1;                 // 1-based channel; 0: the mix; -1: each on its own
-    std::string output;               // plot (.png, .svg, .pdf); empty: derived from the input's name
+    std::string output;               // plot (.png, .svg, .pdf); empty: derived from the input's name; "-": standard output (PNG)
     std::string csv;                  // empty: no CSV; "-": standard output
     std::string npy;                  // empty: no .npy
     int threads = 0;                  // 0: one per processor the process may run on
     int peaks = 5;                    // peaks listed in spectrum mode
     double prominence = 6.0;          // dB a peak stands above its valleys
     bool quiet = false;
+    bool verbose = false;             // -V: the library, the window's figures, the time taken
+    Average average = Average::Mean;
+    bool overlay = false;             // several inputs' spectra on one plot
     FrequencyScaleKind frequencyScale = FrequencyScaleKind::Linear;
     WindowChoice window;
     LevelScale scale = LevelScale::Amplitude;

@@ -13,7 +13,11 @@ bool NpyWriter::writeHeader() {
     header[9] = static_cast<char>(dictBytes >> 8);
     char* dict = header + 10;
     char shape[96];
-    if (channels_ == 1)
+    if (!timeRows_ && channels_ == 1)
+        snprintf(shape, sizeof shape, "(%lld,)", static_cast<long long>(columns_));
+    else if (!timeRows_)
+        snprintf(shape, sizeof shape, "(%d, %lld)", channels_, static_cast<long long>(columns_));
+    else if (channels_ == 1)
         snprintf(shape, sizeof shape, "(%lld, %lld)", static_cast<long long>(rows()), static_cast<long long>(columns_));
     else
         snprintf(shape, sizeof shape, "(%lld, %d, %lld)", static_cast<long long>(rows()), channels_,
@@ -26,8 +30,9 @@ bool NpyWriter::writeHeader() {
     return fwrite(header, 1, sizeof header, file_) == sizeof header;
 }
 
-bool NpyWriter::begin(FILE* file, int64_t columns, int channels) {
+bool NpyWriter::begin(FILE* file, int64_t columns, int channels, bool timeRows) {
     file_ = file;
+    timeRows_ = timeRows;
     columns_ = columns;
     channels_ = channels;
     written_ = 0;

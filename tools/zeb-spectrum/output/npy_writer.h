@@ -11,7 +11,9 @@ public:
     // Writes the provisional header; false when the file cannot be written.
     // With several channels the matrix is rows x channels x columns, each
     // row's channels written one after another.
-    bool begin(FILE* file, int64_t columns, int channels = 1);
+    // With timeRows false it holds one row per channel, an averaged
+    // spectrum: (columns,) or channels x columns.
+    bool begin(FILE* file, int64_t columns, int channels = 1, bool timeRows = true);
     // One channel's row of `columns` values.
     bool addRow(const float* values);
     // Rewrites the header with the rows written and leaves the file at its end.
@@ -27,4 +29,5 @@ private:
     int64_t columns_ = 0, written_ = 0;
     int channels_ = 1;
     bool ok_ = false;
+    bool timeRows_ = true;
 };

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "output_plan.h"
 #include "output_size.h"
@@ -26,7 +27,16 @@ int openOutputs(Run& run, int streams, OutputFiles& files) {
     if (planned != 0) return planned;
     const Outputs& out = run.outputs;
     std::string reason;
-    if (!files.plot.open(out.plot, reason)) return fail(out.plot, reason);
+    if (out.plot == "-") {
+        if (isatty(STDOUT_FILENO)) return fail("-o -", "standard output is a terminal; send it to a file or a pipe");
+        files.plot.openStandardOutput();
+    } else if (!out.plot.empty() && !files.plot.open(out.plot, reason)) {
+        // A plot named after an input in a folder one may not write to.
+        const int error = errno;
+        if (run.options.output.empty() && (error == EACCES || error == EROFS || error == EPERM))
+            reason += "; name a plot elsewhere with -o FILE";
+        return fail(out.plot, reason);
+    }
     if (out.csv == "-") {
         files.csv = stdout;
     } else if (!out.csv.empty()) {
@@ -36,7 +46,8 @@ int openOutputs(Run& run, int streams, OutputFiles& files) {
     if (!out.npy.empty()) {
         if (!files.npyFile.open(out.npy, reason)) return fail(out.npy, reason);
         if (!files.axesFile.open(out.axes, reason)) return fail(out.axes, reason);
-        if (!files.npy.begin(files.npyFile.file(), run.lastBin - run.firstBin + 1, streams))
+        if (!files.npy.begin(files.npyFile.file(), run.lastBin - run.firstBin + 1, streams,
+                             run.options.mode == Mode::Spectrogram))
             return fail(out.npy, files.npyFile.failure());
     }
     return 0;
@@ -82,7 +93,9 @@ int commitOutputs(const Run& run, OutputFiles& files) {
         axes.window = run.options.window.name();
         axes.scale = run.density ? "density" : "amplitude";
         axes.unit = levelUnit(run.density);
-        axes.rows = files.npy.rows();
+        axes.rows = run.options.mode == Mode::Spectrogram ? files.npy.rows() : run.blocks;
+        axes.averaged = run.options.mode == Mode::Spectrum;
+        axes.average = averageName(run.options.average);
         axes.firstTime = run.start + run.layout.size / 2.0 / run.info.rate;
         axes.timeStep = run.layout.hop / run.info.rate;
         axes.columns = run.lastBin - run.firstBin + 1;
@@ -91,7 +104,8 @@ int commitOutputs(const Run& run, OutputFiles& files) {
         if (!files.npy.finish()) return fail(out.npy, files.npyFile.failure());
         if (!writeAxes(files.axesFile.file(), axes)) return fail(out.axes, files.axesFile.failure());
     }
-    if (!files.plot.commit(reason)) return fail(out.plot, reason);
+    if (!out.plot.empty() && !files.plot.commit(reason))
+        return fail(out.plot == "-" ? "standard output" : out.plot, reason);
     if (files.csv == stdout && fflush(stdout) != 0)
         return fail("standard output", std::string("cannot be written: ") + strerror(errno));
     if (files.csv != nullptr && files.csv != stdout && !files.csvFile.commit(reason)) return fail(out.csv, reason);
@@ -103,12 +117,14 @@ int commitOutputs(const Run& run, OutputFiles& files) {
 void printWritten(const Run& run, const RunNotes& notes) {
     const Outputs& out = run.outputs;
     notes.printSummary(run.report);
-    std::vector<std::string> written = {out.plot};
+    std::vector<std::string> written;
+    if (!out.plot.empty()) written.push_back(out.plot == "-" ? "the plot to standard output" : out.plot);
     if (!out.csv.empty()) written.push_back(out.csv == "-" ? "the CSV to standard output" : out.csv);
     if (!out.npy.empty()) {
         written.push_back(out.npy);
         written.push_back(out.axes);
     }
+    if (written.empty()) return;
     std::string text = "wrote " + written[0];
     for (size_t i = 1; i < written.size(); ++i) text += (i + 1 == written.size() ? " and " : ", ") + written[i];
     fprintf(run.report, "%s\n", text.c_str());

@@ -47,10 +47,15 @@ std::string nameOutputs(const Options& options, const std::string& input, Output
     const std::string beside = demo ? "zeb-spectrum" : input == "-" ? "stdin" : withoutExtension(input);
     const std::string stem = demo ? "zeb-spectrum" : input == "-" ? "stdin" : placeholderStem(input);
     const char* suffix = options.mode == Mode::Spectrum ? "spectrum" : "spectrogram";
-    out.plot = !options.output.empty() ? expandName(options.output, stem)
-               : demo                   ? std::string("zeb-spectrum.png")
-                                        : beside + "-" + suffix + ".png";
-    if (!imageFormatOf(out.plot, out.format))
+    // --overlay draws every input's curve on one plot, written after the
+    // last; -o - writes a PNG to standard output.
+    out.plot = options.overlay             ? std::string()
+               : !options.output.empty() ? expandName(options.output, stem)
+               : demo                    ? std::string("zeb-spectrum.png")
+                                         : beside + "-" + suffix + ".png";
+    if (out.plot == "-")
+        out.format = ImageFormat::Png;
+    else if (!out.plot.empty() && !imageFormatOf(out.plot, out.format))
         return out.plot + ": the plot is written as PNG, SVG or PDF by its extension: .png, .svg or .pdf";
     out.csv = options.csv == "-" ? "-" : expandName(options.csv, stem);
     out.npy = expandName(options.npy, stem);
@@ -60,7 +65,8 @@ std::string nameOutputs(const Options& options, const std::string& input, Output
 
 // The files of out, standard output left out.
 std::vector<std::string> filesOf(const Outputs& out) {
-    std::vector<std::string> files = {out.plot};
+    std::vector<std::string> files;
+    if (!out.plot.empty() && out.plot != "-") files.push_back(out.plot);
     if (!out.csv.empty() && out.csv != "-") files.push_back(out.csv);
     if (!out.npy.empty()) {
         files.push_back(out.npy);
@@ -79,7 +85,8 @@ std::string checkedOutputs(const Options& options, const std::string& input, Out
                                 : out.format == ImageFormat::Svg ? OutputKind::Svg
                                                                  : OutputKind::Pdf;
     const std::vector<std::string> files = filesOf(out);
-    std::vector<OutputKind> kinds = {plotKind};
+    std::vector<OutputKind> kinds;
+    if (!out.plot.empty() && out.plot != "-") kinds.push_back(plotKind);
     if (!out.csv.empty() && out.csv != "-") kinds.push_back(OutputKind::Csv);
     if (!out.npy.empty()) {
         kinds.push_back(OutputKind::Npy);
@@ -90,7 +97,7 @@ std::string checkedOutputs(const Options& options, const std::string& input, Out
         if (!fileInput.empty() && sameFile(path, fileInput)) return path + ": is the input file; not overwritten";
         for (size_t j = 0; j < i; ++j)
             if (sameFile(files[j], path))
-                return path + ": " + (j == 0 ? "is also the plot's output" : "is named for two outputs") +
+                return path + ": " + (files[j] == out.plot ? "is also the plot's output" : "is named for two outputs") +
                        (files[j] == path ? "" : " (as " + files[j] + ")");
         const std::string refusal = outputRefusal(path, fileInput, kinds[i]);
         if (!refusal.empty()) return path + ": " + refusal;

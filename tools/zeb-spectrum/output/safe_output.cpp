@@ -111,6 +111,10 @@ std::string outputRefusal(const std::string& path, const std::string& input, Out
 SafeOutput::~SafeOutput() { discard(); }
 
 void SafeOutput::discard() {
+    if (toStandardOutput_) {
+        file_ = nullptr;
+        return;
+    }
     if (file_ != nullptr) fclose(file_);
     file_ = nullptr;
     if (fd_ >= 0) close(fd_);
@@ -184,9 +188,21 @@ bool SafeOutput::open(const std::string& path, std::string& reason) {
     return true;
 }
 
+void SafeOutput::openStandardOutput() {
+    path_ = "standard output";
+    file_ = stdout;
+    toStandardOutput_ = true;
+}
+
 bool SafeOutput::commit(std::string& reason) {
     if (file_ == nullptr) {
         reason = failure();
+        return false;
+    }
+    if (toStandardOutput_) {
+        file_ = nullptr;
+        if (fflush(stdout) == 0 && !ferror(stdout)) return true;
+        reason = std::string("cannot be written: ") + strerror(errno);
         return false;
     }
     bool written = fflush(file_) == 0 && !ferror(file_);

@@ -31,6 +31,8 @@ public:
 
     // Creates the temporary file; on failure returns false with the reason.
     bool open(const std::string& path, std::string& reason);
+    // Writes straight to standard output instead (-o -); commit flushes it.
+    void openStandardOutput();
     FILE* file() { return file_; }
     // Flushes, closes and renames the temporary file over the target.
     bool commit(std::string& reason);
@@ -51,6 +53,7 @@ private:
     int fd_ = -1;
     int error_ = 0;  // errno of the first write that failed
     int slot_ = -1;
+    bool toStandardOutput_ = false;
 };
 
 // Removes every temporary file still open when the process is interrupted.

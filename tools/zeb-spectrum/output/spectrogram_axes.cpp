@@ -42,15 +42,25 @@ bool writeAxes(FILE* file, const SpectrogramAxes& axes) {
     fprintf(file, " \"sample_rate\": %.17g,\n \"fft_size\": %d,\n \"hop\": %d,\n", axes.rate, axes.fftSize, axes.hop);
     fprintf(file, " \"window\": %s,\n \"scale\": %s,\n \"unit\": %s,\n", quoted(axes.window).c_str(),
             quoted(axes.scale).c_str(), quoted(axes.unit).c_str());
-    if (axes.channels.size() > 1)
+    if (axes.averaged) {
+        fprintf(file, " \"average\": %s,\n \"blocks\": %lld,\n", quoted(axes.average).c_str(),
+                static_cast<long long>(axes.rows));
+        if (axes.channels.size() > 1)
+            fprintf(file, " \"shape\": [%zu, %d],\n", axes.channels.size(), axes.columns);
+        else
+            fprintf(file, " \"shape\": [%d],\n", axes.columns);
+    } else if (axes.channels.size() > 1)
         fprintf(file, " \"shape\": [%lld, %zu, %d],\n", static_cast<long long>(axes.rows), axes.channels.size(),
                 axes.columns);
     else
         fprintf(file, " \"shape\": [%lld, %d],\n", static_cast<long long>(axes.rows), axes.columns);
-    fputs(" \"time_s\": [", file);
-    for (int64_t r = 0; r < axes.rows; ++r)
-        fprintf(file, r == 0 ? "%.10g" : ", %.10g", axes.firstTime + static_cast<double>(r) * axes.timeStep);
-    fputs("],\n \"frequency_hz\": [", file);
+    if (!axes.averaged) {
+        fputs(" \"time_s\": [", file);
+        for (int64_t r = 0; r < axes.rows; ++r)
+            fprintf(file, r == 0 ? "%.10g" : ", %.10g", axes.firstTime + static_cast<double>(r) * axes.timeStep);
+        fputs("],\n", file);
+    }
+    fputs(" \"frequency_hz\": [", file);
     for (int c = 0; c < axes.columns; ++c)
         fprintf(file, c == 0 ? "%.9g" : ", %.9g", static_cast<double>(axes.firstBin + c) * axes.binHz);
     fputs("]\n}\n", file);

@@ -30,6 +30,10 @@ struct SpectrogramAxes {
     int columns = 0;
     int firstBin = 0;
     double binHz = 0.0;
+    // An averaged spectrum's axes: no time, one row per channel; average
+    // names how the blocks were combined ("mean", "median", "max").
+    bool averaged = false;
+    std::string average;
 };
 
 bool writeAxes(FILE* file, const SpectrogramAxes& axes);

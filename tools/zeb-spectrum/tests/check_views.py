@@ -572,7 +572,12 @@ OPTION_ERRORS = [
     (["--top", "loud"], "--top loud: expected a number in dB"),
     (["--range", "5"], "--range 5 is out of range (10 to 300 dB)"),
     (["--fmin", "500", "--fmax", "100"], "--fmax 100 must be above --fmin 500"),
-    (["--npy", "x.npy"], "--npy writes the spectrogram; add --mode spectrogram"),
+    (["--average", "mode"], "--average mode: expected mean, median or max"),
+    (["-m", "spectrogram", "--average", "median"], "--average chooses how spectrum mode averages"),
+    (["--overlay", "-m", "spectrogram"], "--overlay draws averaged spectra"),
+    (["-o", "-", "--csv", "-"], "--output - and --csv - both name standard output"),
+    (["-qx"], "unknown option -x in -qx"),
+    (["--fmax", "10q"], "--fmax 10q: expected a frequency in Hz"),
     (["-m", "spectrogram", "--npy", "-"], "--npy writes a file, not standard output"),
     (["-o", "x.png", "a.wav", "b.wav"], "--output x.png names one file for 2 INPUT files; put {} in it"),
     (["--csv", "-", "a.wav", "b.wav"], "--csv - names one file for 2 INPUT files"),
@@ -613,6 +618,24 @@ def help_options():
     return options
 
 
+def manual_entries(manual):
+    """{--option: its text} from the manual page's .TP entries, the troff
+    escapes and font changes taken out."""
+    entries = {}
+    for block in manual.split(".TP\n")[1:]:
+        lines = block.split("\n")
+        names = re.findall(r"--([\w-]+)", lines[0])
+        body = []
+        for line in lines[1:]:
+            if line.startswith(".SH") or line.startswith(".PP") or line.startswith(".TP"):
+                break
+            body.append(re.sub(r"^\.(?:B|I|BI|BR|IR|RB)\s+", "", line))
+        text = re.sub(r"\\f[BIRP]|\\\(mu|\\&|\"", "", " ".join(body))
+        for name in names:
+            entries["--" + name] = text
+    return entries
+
+
 def check_help_and_manual(work):
     """--help lists every option with its default; the manual page and the
     README describe each; the page formats without warnings; --version."""
@@ -620,7 +643,7 @@ def check_help_and_manual(work):
     for name in ("--freq-scale", "--window", "--scale", "--start", "--duration", "--width", "--height",
                  "--colormap", "--top", "--range", "--title", "--npy", "--csv", "--output", "--version"):
         check(name in options, "--help lacks " + name)
-    flags = {"--quiet", "--help", "--version"}
+    flags = {"--quiet", "--help", "--version", "--overlay", "--verbose"}
     for name, text in options.items():
         if name not in flags:
             check("(default" in text, "--help: %s has no default: %r" % (name, text))
@@ -631,6 +654,26 @@ def check_help_and_manual(work):
     for name in options:
         check(name in manual, "the manual page lacks " + name)
         check("`" + name in readme, "the README lacks " + name)
+    # Each option's numbers agree: the ranges ("1 to 64") and the defaults'
+    # figures of --help are the manual's, and the manual states none that
+    # --help does not; -q says in both that warnings still print.
+    entries = manual_entries(manual)
+    number = r"-?\d+(?:\.\d+)?"
+    for name, text in options.items():
+        page = entries.get(name)
+        if not check(page is not None, "the manual page has no entry for " + name):
+            continue
+        ranges = set(re.findall(number + " to " + number, text))
+        page_ranges = set(re.findall(number + " to " + number, page))
+        check(ranges == page_ranges, "%s: --help gives ranges %s, the manual %s" % (name, sorted(ranges),
+                                                                                   sorted(page_ranges)))
+        for default in re.findall(r"\(default ([^)]*)\)", text):
+            for figure in re.findall(number, default):
+                check(re.search(r"(?<![\d.])" + re.escape(figure) + r"(?![\d.])", page),
+                      "%s: the default's %s of --help is not in the manual's %r" % (name, figure, page))
+        check("at most" not in page or "at most" in text, "%s: the manual says %r" % (name, page))
+    for text, where in ((options.get("--quiet", ""), "--help"), (entries.get("--quiet", ""), "the manual")):
+        check("warnings" in text and "notes" in text, "-q in %s: %r" % (where, text))
     result = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", MANUAL], capture_output=True, text=True)
     check(result.returncode == 0 and result.stderr == "", "groff warns: %r" % result.stderr)
     result = run(["--version"])

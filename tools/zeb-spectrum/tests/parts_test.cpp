@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "axis_ticks.h"
 #include "frequency_scale.h"
 #include "label_layout.h"
 #include "npy_writer.h"
 #include "output_size.h"
+#include "progress.h"
 #include "time_text.h"
 
 namespace {
@@ -51,6 +53,60 @@ void timeTexts() {
     for (const char* t : bad) {
         double s = 0.0;
         check(!parseTime(t, s), std::string("parseTime(\"") + t + "\") accepted");
+    }
+}
+
+std::string joined(const TimeTicks& ticks) {
+    std::string out;
+    for (const TimeTick& t : ticks.ticks) out += (out.empty() ? "" : " ") + t.label;
+    return out;
+}
+
+void timeAxes() {
+    // start, duration, ticks wanted, the labels
+    const struct {
+        double start, duration;
+        int wanted;
+        const char* labels;
+    } cases[] = {
+        {0.0, 1800.0, 3, "0:00 10:00 20:00 30:00"},         // 30 minutes on a small page
+        {0.0, 1800.0, 10, "0:00 5:00 10:00 15:00 20:00 25:00 30:00"},
+        {840.0, 60.0, 6, "14:00 14:10 14:20 14:30 14:40 14:50 15:00"},  // --start 14:00 --duration 60
+        {0.0, 4.0, 3, "0 2 4"},                             // short: seconds
+        {0.0, 59.0, 3, "0 20 40"},
+        {50.0, 20.0, 4, "0:50 0:55 1:00 1:05 1:10"},         // past a minute: mm:ss
+        {60.5, 1.0, 4, "1:00.5 1:01.0 1:01.5"},
+        {0.0, 7200.0, 4, "0:00:00 0:30:00 1:00:00 1:30:00 2:00:00"},
+        {0.0, 36000.0, 4, "0:00:00 3:00:00 6:00:00 9:00:00"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = joined(timeTicks(c.start, c.duration, c.wanted));
+        check(got == c.labels, text("timeTicks(%g, %g, ", c.start, c.duration) + std::to_string(c.wanted) +
+                                   ") = \"" + got + "\", expected \"" + c.labels + "\"");
+    }
+    check(!timeTicks(0.0, 4.0, 3).clock && timeTicks(840.0, 60.0, 6).clock, "timeTicks: clock labels");
+}
+
+void progressTexts() {
+    // done, total, seconds per unit, elapsed, what the text ends with
+    const struct {
+        int64_t done, total;
+        double secondsPerUnit, elapsed;
+        const char* ends;
+    } cases[] = {
+        {86400000, 86400000, 1.0 / 48000, 3.0, "100%  1800.0 of 1800.0 s of audio, 3.0 s"},
+        {21600000, 86400000, 1.0 / 48000, 2.0, " 25%  450.0 of 1800.0 s of audio, 2.0 s, about 6 s left"},
+        {8640000, 86400000, 1.0 / 48000, 10.0, " 10%  180.0 of 1800.0 s of audio, 10.0 s, about 1:30 left"},
+        {8640000, 86400000, 1.0 / 48000, 0.5, " 10%  180.0 of 1800.0 s of audio, 0.5 s"},  // too soon to tell
+        {0, 86400000, 1.0 / 48000, 2.0, "  0%  0.0 of 1800.0 s of audio, 2.0 s"},
+        {96000, 0, 1.0 / 48000, 1.5, "2.0 s of audio, 1.5 s"},  // length not known
+    };
+    for (const auto& c : cases) {
+        const std::string got = progressText(c.done, c.total, c.secondsPerUnit, c.elapsed);
+        const std::string ends = c.ends;
+        check(got.size() >= ends.size() && got.compare(got.size() - ends.size(), ends.size(), ends) == 0,
+              "progressText(" + std::to_string(c.done) + ", " + std::to_string(c.total) + ") = \"" + got +
+                  "\", expected it to end \"" + ends + "\"");
     }
 }
 
@@ -378,6 +434,8 @@ void spectrogramCsvSize() {
 
 int main() {
     timeTexts();
+    timeAxes();
+    progressTexts();
     frequencyAxes();
     binsBehindPixels();
     labelPlacement();
