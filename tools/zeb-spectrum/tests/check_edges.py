@@ -6,7 +6,6 @@ overlays and the averaged spectrum as .npy.
 
     check_edges.py CHECK --tool PATH --work DIR
 """
-import argparse
 import json
 import os
 import pty
@@ -438,22 +437,7 @@ CHECKS = {
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=sorted(CHECKS))
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    base.TOOL = os.path.abspath(args.tool)
-    work = os.path.abspath(args.work)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    os.chdir(work)
-    CHECKS[args.check](work)
-    if base.failures:
-        print("%d checks failed" % len(base.failures))
-        return 1
-    print("%s: all checks passed" % args.check)
-    return 0
+    return base.run_check(CHECKS, base.parse_arguments(CHECKS))
 
 
 if __name__ == "__main__":

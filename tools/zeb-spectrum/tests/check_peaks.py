@@ -7,11 +7,8 @@ what the file was made to hold.
 
     check_peaks.py CHECK --tool PATH --work DIR
 """
-import argparse
 import math
-import os
 import re
-import shutil
 import sys
 
 import numpy as np
@@ -245,22 +242,7 @@ CHECKS = {"progression": check_progression, "table": check_table, "issue_cases":
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=sorted(CHECKS))
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    base.TOOL = os.path.abspath(args.tool)
-    work = os.path.abspath(args.work)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    os.chdir(work)
-    CHECKS[args.check](work)
-    if base.failures:
-        print("%d checks failed" % len(base.failures))
-        return 1
-    print("%s: all checks passed" % args.check)
-    return 0
+    return base.run_check(CHECKS, base.parse_arguments(CHECKS))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,6 @@ channels, a hop of the FFT size).
 
     check_safety.py CHECK --tool PATH --work DIR --short-writes LIBRARY
 """
-import argparse
 import os
 import select
 import shutil
@@ -472,24 +471,10 @@ CHECKS = {
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=sorted(CHECKS))
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--short-writes", required=True, help="the interposed write(2) for a full disk")
-    ARGS = parser.parse_args()
+    ARGS = base.parse_arguments(CHECKS, lambda parser: parser.add_argument(
+        "--short-writes", required=True, help="the interposed write(2) for a full disk"))
     ARGS.short_writes = os.path.abspath(ARGS.short_writes)
-    base.TOOL = os.path.abspath(ARGS.tool)
-    work = os.path.abspath(ARGS.work)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    os.chdir(work)
-    CHECKS[ARGS.check](work)
-    if base.failures:
-        print("%d checks failed" % len(base.failures))
-        return 1
-    print("%s: all checks passed" % ARGS.check)
-    return 0
+    return base.run_check(CHECKS, ARGS)
 
 
 if __name__ == "__main__":

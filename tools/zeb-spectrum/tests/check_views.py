@@ -7,11 +7,9 @@ matplotlib's colour tables, and what the inputs were made to hold.
 
     check_views.py CHECK --tool PATH --work DIR [--build-dir DIR --cmake PATH]
 """
-import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -745,24 +743,13 @@ CHECKS = {
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=sorted(CHECKS))
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--build-dir")
-    parser.add_argument("--cmake")
-    ARGS = parser.parse_args()
-    base.TOOL = os.path.abspath(ARGS.tool)
-    work = os.path.abspath(ARGS.work)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    os.chdir(work)
-    CHECKS[ARGS.check](work)
-    if base.failures:
-        print("%d checks failed" % len(base.failures))
-        return 1
-    print("%s: all checks passed" % ARGS.check)
-    return 0
+
+    def build_options(parser):
+        parser.add_argument("--build-dir")
+        parser.add_argument("--cmake")
+
+    ARGS = base.parse_arguments(CHECKS, build_options)
+    return base.run_check(CHECKS, ARGS)
 
 
 if __name__ == "__main__":

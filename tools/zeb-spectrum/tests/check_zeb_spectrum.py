@@ -860,23 +860,36 @@ CHECKS = {
 }
 
 
-def main():
-    global TOOL
+def parse_arguments(checks, add_arguments=None):
+    """The command line of a check script: the check's name, --tool and
+    --work, and what add_arguments(parser) adds."""
     parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=sorted(CHECKS))
+    parser.add_argument("check", choices=sorted(checks))
     parser.add_argument("--tool", required=True)
     parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    if add_arguments is not None:
+        add_arguments(parser)
+    return parser.parse_args()
+
+
+def run_check(checks, args):
+    """Runs the named check in a fresh work folder; the exit status."""
+    global TOOL
     TOOL = os.path.abspath(args.tool)
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-    os.chdir(args.work)
-    CHECKS[args.check](args.work)
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    os.chdir(work)
+    checks[args.check](work)
     if failures:
-        print("%d passed, %d failed" % (0, len(failures)))
+        print("%d checks failed" % len(failures))
         return 1
     print("%s: all checks passed" % args.check)
     return 0
+
+
+def main():
+    return run_check(CHECKS, parse_arguments(CHECKS))
 
 
 if __name__ == "__main__":
