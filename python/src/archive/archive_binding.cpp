@@ -59,12 +59,12 @@ py::dict stretch(const std::string& path, int channel, int64_t begin, int64_t en
   if (begin < 0 || end < begin) throw py::value_error("need 0 <= begin <= end");
   if (oneHertz && sampleRate < 3) throw py::value_error("the 1 Hz spectrum needs a sample rate of at least 3");
   if (blockHop > blockLength) throw py::value_error("block_hop must not exceed block_length");
-  archive::StretchSpec spec{path, channel, begin, end, startNs, sampleRate, intervalNs, blockLength, blockHop,
+  archive::StretchRequest request{path, channel, begin, end, startNs, sampleRate, intervalNs, blockLength, blockHop,
                             oneHertz};
   archive::IntervalSums sums;
   try {
     py::gil_scoped_release unlocked;
-    sums = archive::accumulateStretch(spec);
+    sums = archive::accumulateStretch(request);
   } catch (const std::runtime_error& error) {
     raiseOsError(path, error.what());
   }

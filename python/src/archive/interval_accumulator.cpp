@@ -35,16 +35,16 @@ int64_t firstFrameOfInterval(int64_t startNs, int sampleRate, int64_t intervalNs
   return static_cast<int64_t>(ceilDiv(edge, kNsPerSecond));
 }
 
-IntervalSums accumulateStretch(const StretchSpec& spec) {
-  if (spec.sampleRate <= 0 || spec.intervalNs <= 0 || spec.blockHop <= 0 || spec.end < spec.begin)
+IntervalSums accumulateStretch(const StretchRequest& request) {
+  if (request.sampleRate <= 0 || request.intervalNs <= 0 || request.blockHop <= 0 || request.end < request.begin)
     throw std::invalid_argument("bad stretch");
   int order = 0;
-  while ((int64_t{1} << order) < spec.blockLength) ++order;
-  const BlockLayout layout = blockLayout(order, static_cast<int>(spec.blockHop));
-  const int64_t oneHertzLength = spec.sampleRate;
+  while ((int64_t{1} << order) < request.blockLength) ++order;
+  const BlockLayout layout = blockLayout(order, static_cast<int>(request.blockHop));
+  const int64_t oneHertzLength = request.sampleRate;
   std::unique_ptr<ChirpBlockPower> oneHertz;
-  if (spec.oneHertz) oneHertz = std::make_unique<ChirpBlockPower>(oneHertzLength);
-  BlockReader reader(spec.path, spec.channel, spec.begin, spec.end);
+  if (request.oneHertz) oneHertz = std::make_unique<ChirpBlockPower>(oneHertzLength);
+  BlockReader reader(request.path, request.channel, request.begin, request.end);
 
   IntervalSums sums;
   if (oneHertz) sums.oneHertzWindowSquares = oneHertz->windowSquares();
@@ -52,12 +52,12 @@ IntervalSums accumulateStretch(const StretchSpec& spec) {
   const std::size_t oneHertzBins = oneHertz ? static_cast<std::size_t>(oneHertz->bins()) : 0;
   constexpr int64_t kFeed = 16384;  // frames handed to the Welch average at a time
 
-  int64_t pieceStart = spec.begin;
-  while (pieceStart < spec.end && pieceStart < reader.framesAvailable()) {
-    const int64_t interval = intervalOfFrame(spec.startNs, spec.sampleRate, spec.intervalNs, pieceStart);
+  int64_t pieceStart = request.begin;
+  while (pieceStart < request.end && pieceStart < reader.framesAvailable()) {
+    const int64_t interval = intervalOfFrame(request.startNs, request.sampleRate, request.intervalNs, pieceStart);
     const int64_t pieceEnd =
-        std::min(spec.end, firstFrameOfInterval(spec.startNs, spec.sampleRate, spec.intervalNs, interval + 1));
-    WelchAccumulator welch(layout, 1, static_cast<double>(spec.sampleRate));
+        std::min(request.end, firstFrameOfInterval(request.startNs, request.sampleRate, request.intervalNs, interval + 1));
+    WelchAccumulator welch(layout, 1, static_cast<double>(request.sampleRate));
     if (!welch.ok()) throw std::bad_alloc();
     sums.oneHertzPower.resize(sums.oneHertzPower.size() + oneHertzBins, 0.0);
     double* oneHertzRow = oneHertz ? sums.oneHertzPower.data() + sums.oneHertzPower.size() - oneHertzBins : nullptr;
@@ -112,8 +112,8 @@ IntervalSums accumulateStretch(const StretchSpec& spec) {
       sums.density.push_back(density.empty() ? 0.0 : density[k] * static_cast<double>(welch.blocks()));
     pieceStart = pieceEnd;
   }
-  sums.framesRead = reader.framesAvailable() - spec.begin;
-  sums.endedEarly = reader.ended() && reader.framesAvailable() < spec.end;
+  sums.framesRead = reader.framesAvailable() - request.begin;
+  sums.endedEarly = reader.ended() && reader.framesAvailable() < request.end;
   sums.readError = reader.error();
   sums.nonFinite = reader.nonFinite();
   sums.firstNonFinite = reader.firstNonFinite();

@@ -13,7 +13,7 @@
 
 namespace halvozeb::archive {
 
-struct StretchSpec {
+struct StretchRequest {
   std::string path;
   int channel = 0;
   int64_t begin = 0;      // first frame of the stretch
@@ -47,6 +47,6 @@ int64_t intervalOfFrame(int64_t startNs, int sampleRate, int64_t intervalNs, int
 // First frame at or after the start of interval `interval`.
 int64_t firstFrameOfInterval(int64_t startNs, int sampleRate, int64_t intervalNs, int64_t interval);
 
-IntervalSums accumulateStretch(const StretchSpec& spec);
+IntervalSums accumulateStretch(const StretchRequest& request);
 
 }  // namespace halvozeb::archive
